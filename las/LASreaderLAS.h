@@ -1,0 +1,65 @@
+#pragma once
+// Reader of LAS and LAZ point files: header, then points one by one in file order.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LasHeader.h"
+#include "LasPoint.h"
+
+namespace las {
+
+class RecordSource;
+
+class LASreaderLAS {
+ public:
+  // Receives every error and warning line; the default writes it to standard error.
+  using MessageSink = std::function<void(const std::string& line)>;
+
+  LASreaderLAS();
+  ~LASreaderLAS();
+  LASreaderLAS(const LASreaderLAS&) = delete;
+  LASreaderLAS& operator=(const LASreaderLAS&) = delete;
+
+  // Opens a LAS or LAZ file (UTF-8 path) and reads its header and VLRs.
+  // Reads the point data through a buffer of ioBufferSize bytes.
+  // On failure reports a line naming the file and the problem and returns false.
+  bool open(const char* utf8Path, uint32_t ioBufferSize = 262144);
+
+  const LasHeader& header() const { return header_; }
+
+  // Number of point records the file declares (LAS 1.4's 64-bit count included).
+  int64_t pointCount() const { return header_.pointCount; }
+
+  // Reads the next point into point(). Returns false at the end of the points,
+  // or when the file ends early or is damaged (reported as an error line);
+  // the points read before stay valid.
+  bool readPoint();
+
+  const LasPoint& point() const { return point_; }
+
+  // Points delivered by readPoint so far.
+  int64_t pointsRead() const { return pointsRead_; }
+
+  // The last error reported, empty when none.
+  const std::string& lastError() const { return lastError_; }
+
+  void close();
+
+  void setMessageSink(MessageSink sink);
+
+ private:
+  void report(const std::string& what);
+
+  LasHeader header_;
+  LasPoint point_;
+  int64_t pointsRead_ = 0;
+  std::string path_;
+  std::string lastError_;
+  MessageSink sink_;
+  std::unique_ptr<RecordSource> source_;
+};
+
+}  // namespace las

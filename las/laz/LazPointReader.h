@@ -1,0 +1,77 @@
+#pragma once
+// LASzip decompression: turns the compressed point data block of a LAZ file
+// back into uncompressed LAS point records.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace laz {
+
+// A LAZ file that cannot be decoded: the text says what is wrong.
+class LazError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LaszipItem {
+  uint16_t type = 0;
+  uint16_t size = 0;
+  uint16_t version = 0;
+};
+
+// The "laszip encoded" / 22204 VLR.
+struct LaszipInfo {
+  uint16_t compressor = 0;
+  uint16_t coder = 0;
+  uint8_t versionMajor = 0;
+  uint8_t versionMinor = 0;
+  uint16_t versionRevision = 0;
+  uint32_t options = 0;
+  uint32_t chunkSize = 0;
+  int64_t numberOfSpecialEvlrs = -1;
+  int64_t offsetToSpecialEvlrs = -1;
+  std::vector<LaszipItem> items;
+};
+
+// Parses the VLR payload; throws LazError for a record that is short, names an
+// unknown compressor, coder or item, or whose items do not fit together.
+LaszipInfo parseLaszipRecord(const uint8_t* payload, size_t size);
+
+// Where the compressed points lie in the file, from its header.
+struct LazLayout {
+  uint64_t pointDataOffset = 0;
+  uint64_t pointCount = 0;
+  uint16_t recordLength = 0;  // uncompressed record length of the header
+  uint8_t pointFormat = 0;    // 0..10, compression bits removed
+};
+
+// Delivers the decoded records one by one in file order. Decodes chunks on
+// worker threads ahead of the caller when the file has a chunk table.
+class LazPointReader {
+ public:
+  // threads: 0 = one per logical processor, 1 = decode on the calling thread only.
+  // Throws LazError when the file cannot be decoded at all (bad record, no
+  // usable chunk table where one is required, I/O failure).
+  LazPointReader(const std::string& path, const LaszipInfo& info, const LazLayout& layout,
+                 unsigned threads = 0);
+  ~LazPointReader();
+  LazPointReader(const LazPointReader&) = delete;
+  LazPointReader& operator=(const LazPointReader&) = delete;
+
+  // The next record (layout.recordLength bytes, uncompressed LAS layout), valid
+  // until the next call; nullptr after the last point or when the data is
+  // damaged or cut short, in which case error() says why (empty at a normal end).
+  const uint8_t* next();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+}  // namespace laz
