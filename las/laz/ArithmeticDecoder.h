@@ -1,0 +1,202 @@
+#pragma once
+// Adaptive binary arithmetic decoding: the entropy layer under every LAZ item codec.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace laz {
+
+class ArithmeticDecoder;
+
+// Adaptive probability of a single bit.
+class BitModel {
+ public:
+  static constexpr uint32_t kProbabilityBits = 13;
+  static constexpr uint32_t kCountLimit = 1u << kProbabilityBits;
+  static constexpr uint32_t kMaxCycle = 64;
+
+  BitModel() { reset(); }
+  void reset();
+
+  uint32_t probabilityOfZero() const { return p0_; }
+
+ private:
+  friend class ArithmeticDecoder;
+  void refresh();
+
+  uint32_t zeros_ = 1;
+  uint32_t total_ = 2;
+  uint32_t p0_ = 1u << (kProbabilityBits - 1);
+  uint32_t cycle_ = 4;
+  uint32_t countdown_ = 4;
+};
+
+// Adaptive distribution over 2..2048 symbols, with a lookup table above 16 symbols.
+class SymbolModel {
+ public:
+  static constexpr uint32_t kCumulativeBits = 15;
+  static constexpr uint32_t kCountLimit = 1u << kCumulativeBits;
+  static constexpr uint32_t kMinSymbols = 2;
+  static constexpr uint32_t kMaxSymbols = 2048;
+  static constexpr uint32_t kTableThreshold = 16;
+
+  // Throws std::invalid_argument outside 2..2048 symbols.
+  explicit SymbolModel(uint32_t symbols);
+  void reset();
+
+  uint32_t symbols() const { return symbols_; }
+  // Scaled cumulative frequency of the symbols below s (15-bit).
+  uint32_t cumulative(uint32_t s) const { return cum_[s]; }
+  uint32_t frequency(uint32_t s) const { return freq_[s]; }
+
+ private:
+  friend class ArithmeticDecoder;
+  void refresh();
+  bool hasTable() const { return !table_.empty(); }
+
+  uint32_t symbols_;
+  uint32_t lastSymbol_;
+  uint32_t tableShift_ = 0;
+  uint32_t tableSize_ = 0;
+  uint32_t total_ = 0;
+  uint32_t cycle_ = 0;
+  uint32_t countdown_ = 0;
+  std::vector<uint32_t> cum_;
+  std::vector<uint32_t> freq_;
+  std::vector<uint32_t> table_;
+};
+
+class ArithmeticDecoder {
+ public:
+  static constexpr uint32_t kMinWidth = 1u << 24;
+  static constexpr uint32_t kStartBytes = 4;
+
+  // Starts on the bytes [data, data + size): reads the 4 big-endian start bytes.
+  void init(const uint8_t* data, size_t size);
+
+  inline uint32_t decodeBit(BitModel& m);
+  inline uint32_t decodeSymbol(SymbolModel& m);
+  // 1..32 equiprobable bits; above 19 bits the low 16 come first.
+  inline uint32_t readBits(uint32_t bits);
+  uint32_t readShort() { return readBits(16); }
+  uint32_t readInt() {
+    const uint32_t low = readShort();
+    return (readShort() << 16) | low;
+  }
+  uint64_t readInt64() {
+    const uint64_t low = readInt();
+    return (static_cast<uint64_t>(readInt()) << 32) | low;
+  }
+
+  // Reading never goes past data + size: missing bytes read as 0 and set overrun().
+  bool overrun() const { return overrun_; }
+  const uint8_t* position() const { return next_; }
+
+ private:
+  uint32_t nextByte() {
+    if (next_ != end_) return *next_++;
+    overrun_ = true;
+    return 0;
+  }
+  void renormalise() {
+    do {
+      code_ = (code_ << 8) | nextByte();
+      width_ <<= 8;
+    } while (width_ < kMinWidth);
+  }
+
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  uint32_t code_ = 0;
+  uint32_t width_ = 0;
+  bool overrun_ = false;
+};
+
+inline void ArithmeticDecoder::init(const uint8_t* data, size_t size) {
+  next_ = data;
+  end_ = data + size;
+  overrun_ = false;
+  width_ = 0xFFFFFFFFu;
+  code_ = 0;
+  for (uint32_t i = 0; i < kStartBytes; ++i) code_ = (code_ << 8) | nextByte();
+}
+
+inline uint32_t ArithmeticDecoder::decodeBit(BitModel& m) {
+  const uint32_t split = m.p0_ * (width_ >> BitModel::kProbabilityBits);
+  uint32_t bit;
+  if (code_ < split) {
+    bit = 0;
+    width_ = split;
+    ++m.zeros_;
+  } else {
+    bit = 1;
+    code_ -= split;
+    width_ -= split;
+  }
+  if (width_ < kMinWidth) renormalise();
+  if (--m.countdown_ == 0) m.refresh();
+  return bit;
+}
+
+inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
+  uint32_t high = width_;
+  uint32_t low;
+  uint32_t s;
+  width_ >>= SymbolModel::kCumulativeBits;
+  const uint32_t* cum = m.cum_.data();
+  if (m.hasTable()) {
+    const uint32_t q = code_ / width_;
+    uint32_t t = q >> m.tableShift_;
+    // Only damaged data can put the code above the interval; keep the lookup in bounds.
+    if (t > m.tableSize_) t = m.tableSize_;
+    s = m.table_[t];
+    uint32_t e = m.table_[t + 1] + 1;
+    while (e > s + 1) {
+      const uint32_t mid = (s + e) >> 1;
+      if (cum[mid] > q) {
+        e = mid;
+      } else {
+        s = mid;
+      }
+    }
+    low = cum[s] * width_;
+    if (s != m.lastSymbol_) high = cum[s + 1] * width_;
+  } else {
+    low = 0;
+    s = 0;
+    uint32_t e = m.symbols_;
+    uint32_t mid = e >> 1;
+    do {
+      const uint32_t z = width_ * cum[mid];
+      if (z > code_) {
+        e = mid;
+        high = z;
+      } else {
+        s = mid;
+        low = z;
+      }
+      mid = (s + e) >> 1;
+    } while (mid != s);
+  }
+  code_ -= low;
+  width_ = high - low;
+  if (width_ < kMinWidth) renormalise();
+  ++m.freq_[s];
+  if (--m.countdown_ == 0) m.refresh();
+  return s;
+}
+
+inline uint32_t ArithmeticDecoder::readBits(uint32_t bits) {
+  if (bits > 19) {
+    const uint32_t low = readBits(16);
+    return (readBits(bits - 16) << 16) | low;
+  }
+  width_ >>= bits;
+  const uint32_t v = code_ / width_;
+  code_ -= v * width_;
+  if (width_ < kMinWidth) renormalise();
+  return v;
+}
+
+}  // namespace laz
