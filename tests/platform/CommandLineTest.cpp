@@ -24,9 +24,8 @@ struct SplitCase {
   std::vector<std::wstring> expected;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  for (const wchar_t* p = c.line; *p != 0; ++p) *os << static_cast<char>(*p < 128 ? *p : '?');
-}
+// Lines are printed as words so that test listings stay on one line each.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.expected.size() << " arguments"; }
 
 class CommandLineSplitting : public ::testing::TestWithParam<SplitCase> {};
 
