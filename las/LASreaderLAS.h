@@ -52,6 +52,10 @@ class LASreaderLAS {
 
  private:
   void report(const std::string& what);
+  void warn(const std::string& what);
+  bool openSource(uint32_t ioBufferSize);
+  bool refill();
+  void decodeRecord(const uint8_t* record);
 
   LasHeader header_;
   LasPoint point_;
@@ -60,6 +64,11 @@ class LASreaderLAS {
   std::string lastError_;
   MessageSink sink_;
   std::unique_ptr<RecordSource> source_;
+  const uint8_t* nextRecord_ = nullptr;  // the run of records not yet delivered
+  const uint8_t* runEnd_ = nullptr;
+  uint16_t recordLength_ = 0;
+  uint32_t rgbOffset_ = 0;  // 0: the format has no colour
+  bool sourceDone_ = false;
 };
 
 }  // namespace las

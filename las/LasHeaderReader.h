@@ -1,0 +1,19 @@
+#pragma once
+// Reads and checks the public header, the VLRs and the EVLR directory of a LAS file.
+
+#include <functional>
+#include <string>
+
+#include "LasFile.h"
+#include "LasHeader.h"
+
+namespace las {
+
+using WarningSink = std::function<void(const std::string& problem)>;
+
+// Fills header from file. Returns the reason the file cannot be read as LAS
+// (without the path), or an empty string. Damage that still leaves the points
+// readable (VLRs that do not fit, EVLRs past the end) goes to warn.
+std::string readLasHeader(const LasFile& file, LasHeader& header, const WarningSink& warn);
+
+}  // namespace las

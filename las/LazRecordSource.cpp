@@ -1,0 +1,27 @@
+#include "LazRecordSource.h"
+
+namespace las {
+
+LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& header,
+                                 const LasVlr& laszipRecord) {
+  const laz::LaszipInfo info =
+      laz::parseLaszipRecord(laszipRecord.payload.data(), laszipRecord.payload.size());
+  laz::LazLayout layout;
+  layout.pointDataOffset = header.pointDataOffset;
+  layout.pointCount = static_cast<uint64_t>(header.pointCount);
+  layout.recordLength = header.recordLength;
+  layout.pointFormat = header.pointFormat;
+  reader_ = std::make_unique<laz::LazPointReader>(path, info, layout);
+}
+
+size_t LazRecordSource::nextRecords(const uint8_t*& first) {
+  const uint8_t* record = reader_->next();
+  if (record == nullptr) {
+    error_ = reader_->error();
+    return 0;
+  }
+  first = record;
+  return 1;
+}
+
+}  // namespace las
