@@ -1,0 +1,24 @@
+#include "OdErrorTypes.h"
+
+#include "RxClass.h"
+
+namespace {
+
+OdString className(const OdRxClass* cls) { return cls ? cls->name() : OdString(L"(null)"); }
+
+}  // namespace
+
+OdError_FileNotFound::OdError_FileNotFound(const OdString& fileName)
+    : OdError(eFileNotFound, odrxResultMessage(eFileNotFound) + L": \"" + fileName + L"\"", nullptr),
+      m_fileName(fileName) {}
+
+OdError_FileException::OdError_FileException(OdResult code, const OdString& fileName)
+    : OdError(code, odrxResultMessage(code) + L": \"" + fileName + L"\"", nullptr), m_fileName(fileName) {}
+
+OdError_NotThatKindOfClass::OdError_NotThatKindOfClass(const OdRxClass* objectClass, const OdRxClass* wantedClass)
+    : OdError(eNotThatKindOfClass,
+              L"Object of class " + className(objectClass) + L" is not of class " + className(wantedClass), nullptr),
+      m_objectClass(objectClass),
+      m_wantedClass(wantedClass) {}
+
+OdError_InvalidIndex::OdError_InvalidIndex() : OdError(eInvalidIndex) {}

@@ -1,0 +1,44 @@
+#pragma once
+// The kit's named error types, each an OdError with a fixed code.
+
+#include "OdError.h"
+
+class OdRxClass;
+
+// A file or module that does not exist; the description names it.
+class OdError_FileNotFound : public OdError {
+ public:
+  explicit OdError_FileNotFound(const OdString& fileName);
+  const OdString& fileName() const { return m_fileName; }
+
+ private:
+  OdString m_fileName;
+};
+
+// Any other file failure (no name, access, sharing, open, read, write); names the file.
+class OdError_FileException : public OdError {
+ public:
+  OdError_FileException(OdResult code, const OdString& fileName);
+  const OdString& fileName() const { return m_fileName; }
+
+ private:
+  OdString m_fileName;
+};
+
+// An object that does not answer a class query for the wanted class.
+class OdError_NotThatKindOfClass : public OdError {
+ public:
+  OdError_NotThatKindOfClass(const OdRxClass* objectClass, const OdRxClass* wantedClass);
+  const OdRxClass* objectClass() const { return m_objectClass; }
+  const OdRxClass* wantedClass() const { return m_wantedClass; }
+
+ private:
+  const OdRxClass* m_objectClass;
+  const OdRxClass* m_wantedClass;
+};
+
+// An index outside an array or table.
+class OdError_InvalidIndex : public OdError {
+ public:
+  OdError_InvalidIndex();
+};

@@ -1,0 +1,3 @@
+#include "SystemServices.h"
+
+ODRX_DEFINE_MEMBERS(OdRxSystemServices, OdRxObject)
