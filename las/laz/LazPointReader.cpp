@@ -1,19 +1,189 @@
 #include "LazPointReader.h"
 
+#include <thread>
+
+#include "BlockSource.h"
+#include "ChunkDecoder.h"
+#include "ChunkPipeline.h"
+#include "ChunkTable.h"
+#include "LaszipRecord.h"
+#include "MappedFile.h"
+#include "SerialChunkSource.h"
+
 namespace laz {
 
-LaszipInfo parseLaszipRecord(const uint8_t*, size_t) {
-  throw LazError("LAZ decompression is not available yet");
+namespace {
+
+constexpr uint16_t kLayeredCompressor = 3;
+constexpr uint16_t kSingleChunkCompressor = 1;
+// Chunks larger than this are decoded a block at a time on the calling thread,
+// so that the pipeline's buffers stay bounded.
+constexpr uint64_t kMaxPipelinedChunkBytes = 64ull << 20;
+
+// Hands out the pipeline's chunks; a chunk that failed part-way delivers its good
+// points first and reports the failure on the following call.
+class PipelinedSource final : public BlockSource {
+ public:
+  PipelinedSource(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
+                  const ChunkPipeline::DecoderFactory& makeDecoder, unsigned threads)
+      : starts_(startsOf(chunks)), pipeline_(file, std::move(chunks), recordLength, makeDecoder, threads) {}
+
+  uint64_t nextBlock(const uint8_t*& records) override {
+    if (!pendingError_.empty()) throw LazError(pendingError_);
+    while (!pipeline_.finished()) {
+      const uint64_t index = taken_++;
+      ChunkPipeline::Block block = pipeline_.take();
+      if (!block.error.empty()) {
+        pendingError_ = "chunk " + std::to_string(index) + " at byte " + std::to_string(starts_[index]) + ": " +
+                        block.error;
+        if (block.count == 0) throw LazError(pendingError_);
+      }
+      if (block.count > 0) {
+        records = block.records;
+        return block.count;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static std::vector<uint64_t> startsOf(const std::vector<ChunkEntry>& chunks) {
+    std::vector<uint64_t> starts;
+    starts.reserve(chunks.size());
+    for (const auto& c : chunks) starts.push_back(c.start);
+    return starts;
+  }
+
+  const std::vector<uint64_t> starts_;
+  ChunkPipeline pipeline_;
+  uint64_t taken_ = 0;
+  std::string pendingError_;
+};
+
+unsigned workerCount(unsigned threads) {
+  if (threads != 0) return threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
 }
 
-class LazPointReader::Impl {};
+bool fitsPipeline(const std::vector<ChunkEntry>& chunks, uint16_t recordLength) {
+  if (chunks.size() < 2) return false;
+  for (const auto& c : chunks) {
+    if (c.count > kMaxPipelinedChunkBytes / recordLength) return false;
+  }
+  return true;
+}
 
-LazPointReader::LazPointReader(const std::string&, const LaszipInfo&, const LazLayout&, unsigned) {
-  throw LazError("LAZ decompression is not available yet");
+}  // namespace
+
+class LazPointReader::Impl {
+ public:
+  Impl(const std::string& path, const LaszipInfo& info, const LazLayout& layout, unsigned threads)
+      : path_(path), file_(path), pointCount_(layout.pointCount) {
+    checkLaszipFitsLayout(info, layout);
+    if (pointCount_ == 0) return;
+    if (layout.pointDataOffset >= file_.size()) {
+      throw LazError("the point data offset " + std::to_string(layout.pointDataOffset) +
+                     " lies at or beyond the end of the file (" + std::to_string(file_.size()) + " bytes)");
+    }
+    const bool layered = info.compressor == kLayeredCompressor;
+    makeDecoder_ = [info, layered, length = layout.recordLength] {
+      return layered ? makeLayeredChunkDecoder(info, length) : makePointwiseChunkDecoder(info, length);
+    };
+    std::unique_ptr<ChunkDecoder> decoder = makeDecoder_();
+    if (info.compressor == kSingleChunkCompressor) {
+      source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), layout.recordLength,
+                                                    layout.pointDataOffset, file_.size(), pointCount_, pointCount_);
+      return;
+    }
+    openChunked(std::move(decoder), info, layout, workerCount(threads));
+  }
+
+  uint64_t nextBlock(const uint8_t*& records) {
+    const uint64_t n = source_ ? source_->nextBlock(records) : 0;
+    delivered_ += n;
+    if (n == 0 && delivered_ < pointCount_) {
+      throw LazError(shortfall_.empty() ? "the compressed data holds fewer points than the header states"
+                                        : shortfall_);
+    }
+    return n;
+  }
+
+  std::string describe(const std::string& what) const {
+    return path_ + ": " + what + " (after " + std::to_string(delivered_) + " of " + std::to_string(pointCount_) +
+           " points)";
+  }
+
+ private:
+  void openChunked(std::unique_ptr<ChunkDecoder> decoder, const LaszipInfo& info, const LazLayout& layout,
+                   unsigned workers) {
+    ChunkTable table =
+        readChunkTable(file_.data(), file_.size(), layout.pointDataOffset, info.chunkSize, pointCount_);
+    const uint16_t length = layout.recordLength;
+    if (table.problem.empty()) {
+      if (table.pointsCovered < pointCount_) {
+        shortfall_ = "the chunk table lists only " + std::to_string(table.pointsCovered) + " points";
+      }
+      if (workers > 1 && fitsPipeline(table.chunks, length)) {
+        source_ = std::make_unique<PipelinedSource>(file_.data(), std::move(table.chunks), length, makeDecoder_,
+                                                    workers);
+      } else {
+        source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
+                                                      std::move(table.chunks));
+      }
+      return;
+    }
+    const bool variable = ChunkTable::isVariable(info.chunkSize);
+    if (variable && info.compressor != kLayeredCompressor) {
+      throw LazError(table.problem + ", and variable-size point-wise chunks cannot be found without it");
+    }
+    // Without a table the chunks are found back to back.
+    source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
+                                                  layout.pointDataOffset + ChunkTable::kPointerSize,
+                                                  table.chunksEnd, variable ? 0 : info.chunkSize, pointCount_);
+  }
+
+  const std::string path_;
+  const MappedFile file_;
+  const uint64_t pointCount_;
+  ChunkPipeline::DecoderFactory makeDecoder_;
+  std::unique_ptr<BlockSource> source_;
+  uint64_t delivered_ = 0;
+  std::string shortfall_;
+};
+
+LazPointReader::LazPointReader(const std::string& path, const LaszipInfo& info, const LazLayout& layout,
+                               unsigned threads)
+    : stride_(layout.recordLength) {
+  try {
+    impl_ = std::make_unique<Impl>(path, info, layout, threads);
+  } catch (const LazError& e) {
+    const std::string what = e.what();
+    if (what.compare(0, path.size() + 1, path + ":") == 0) throw;
+    throw LazError(path + ": " + what);
+  }
 }
 
 LazPointReader::~LazPointReader() = default;
 
-const uint8_t* LazPointReader::next() { return nullptr; }
+const uint8_t* LazPointReader::nextBlock() {
+  if (!impl_ || !error_.empty()) return nullptr;
+  const uint8_t* records = nullptr;
+  uint64_t n = 0;
+  try {
+    n = impl_->nextBlock(records);
+  } catch (const LazError& e) {
+    error_ = impl_->describe(e.what());
+  } catch (const std::bad_alloc&) {
+    error_ = impl_->describe("out of memory");
+  }
+  if (n == 0) {
+    impl_.reset();
+    return nullptr;
+  }
+  cursor_ = records + stride_;
+  blockEnd_ = records + n * stride_;
+  return records;
+}
 
 }  // namespace laz

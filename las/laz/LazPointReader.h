@@ -2,6 +2,7 @@
 // LASzip decompression: turns the compressed point data block of a LAZ file
 // back into uncompressed LAS point records.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -70,8 +71,23 @@ class LazPointReader {
 
  private:
   class Impl;
+  const uint8_t* nextBlock();
+
   std::unique_ptr<Impl> impl_;
   std::string error_;
+  // The decoded block being handed out.
+  const uint8_t* cursor_ = nullptr;
+  const uint8_t* blockEnd_ = nullptr;
+  size_t stride_ = 0;
 };
+
+inline const uint8_t* LazPointReader::next() {
+  if (cursor_ != blockEnd_) {
+    const uint8_t* record = cursor_;
+    cursor_ += stride_;
+    return record;
+  }
+  return nextBlock();
+}
 
 }  // namespace laz

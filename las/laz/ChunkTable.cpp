@@ -1,0 +1,115 @@
+#include "ChunkTable.h"
+
+#include "ArithmeticDecoder.h"
+#include "ByteOrder.h"
+#include "IntegerDecompressor.h"
+
+namespace laz {
+
+namespace {
+
+constexpr uint32_t kCountContext = 0;
+constexpr uint32_t kBytesContext = 1;
+
+// The table position, or 0 when there is none; a writer that could not seek back
+// leaves -1 at the pointer and appends the position as the file's last 8 bytes.
+uint64_t locateTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataOffset, ChunkTable& table) {
+  const int64_t pointer = loadI64(file + pointDataOffset);
+  const auto offset = static_cast<int64_t>(pointDataOffset);
+  int64_t position = pointer;
+  if (position <= offset) {
+    if (fileSize < pointDataOffset + 2 * ChunkTable::kPointerSize) {
+      table.problem = "no chunk table was written";
+      return 0;
+    }
+    position = loadI64(file + fileSize - ChunkTable::kPointerSize);
+    if (position <= offset) {
+      table.problem = "no chunk table was written";
+      return 0;
+    }
+  }
+  const uint64_t chunksBegin = pointDataOffset + ChunkTable::kPointerSize;
+  if (static_cast<uint64_t>(position) < chunksBegin ||
+      static_cast<uint64_t>(position) > fileSize - ChunkTable::kHeaderSize) {
+    table.problem = "chunk table position " + std::to_string(position) + " lies outside the file (" +
+                    std::to_string(fileSize) + " bytes)";
+    return 0;
+  }
+  return static_cast<uint64_t>(position);
+}
+
+void decodeEntries(const uint8_t* file, uint64_t fileSize, uint64_t tablePosition, uint32_t chunkCount,
+                   uint64_t chunksBegin, uint32_t chunkSize, uint64_t pointCount, ChunkTable& table) {
+  const bool variable = ChunkTable::isVariable(chunkSize);
+  const uint64_t entriesBegin = tablePosition + ChunkTable::kHeaderSize;
+  ArithmeticDecoder dec;
+  dec.init(file + entriesBegin, fileSize - entriesBegin);
+  IntegerDecompressor values(32, 2);
+  uint32_t lastCount = 0;
+  uint32_t lastBytes = 0;
+  uint64_t start = chunksBegin;
+  for (uint32_t i = 0; i < chunkCount && table.pointsCovered < pointCount; ++i) {
+    if (variable) lastCount = static_cast<uint32_t>(values.decompress(dec, static_cast<int32_t>(lastCount), kCountContext));
+    lastBytes = static_cast<uint32_t>(values.decompress(dec, static_cast<int32_t>(lastBytes), kBytesContext));
+    const std::string where = "chunk table entry " + std::to_string(i) + " ";
+    if (dec.overrun()) {
+      table.problem = "chunk table is cut short at entry " + std::to_string(i);
+      return;
+    }
+    if (lastBytes == 0 || lastBytes > tablePosition - start) {
+      table.problem = where + "gives " + std::to_string(lastBytes) + " bytes for a chunk at byte " +
+                      std::to_string(start) + ", which does not fit before the table at byte " +
+                      std::to_string(tablePosition);
+      return;
+    }
+    const uint64_t listed = variable ? lastCount : chunkSize;
+    if (listed == 0) {
+      table.problem = where + "gives a chunk of 0 points";
+      return;
+    }
+    ChunkEntry entry;
+    entry.start = start;
+    entry.bytes = lastBytes;
+    const uint64_t left = pointCount - table.pointsCovered;
+    entry.count = listed < left ? listed : left;
+    // A fixed-size table leaves the last chunk's size to the point count.
+    entry.whole = entry.count == listed || !variable;
+    table.chunks.push_back(entry);
+    table.pointsCovered += entry.count;
+    start += lastBytes;
+  }
+}
+
+}  // namespace
+
+ChunkTable readChunkTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataOffset, uint32_t chunkSize,
+                          uint64_t pointCount) {
+  ChunkTable table;
+  table.chunksEnd = fileSize;
+  if (pointDataOffset > fileSize || fileSize - pointDataOffset < ChunkTable::kPointerSize) {
+    table.problem = "the file ends before the chunk table pointer";
+    return table;
+  }
+  const uint64_t position = locateTable(file, fileSize, pointDataOffset, table);
+  if (position == 0) return table;
+  table.chunksEnd = position;
+  const uint32_t version = loadU32(file + position);
+  const uint32_t chunkCount = loadU32(file + position + 4);
+  if (version != ChunkTable::kVersion) {
+    table.problem = "chunk table version " + std::to_string(version) + " is not supported";
+    return table;
+  }
+  if (chunkCount == 0) {
+    if (pointCount > 0) table.problem = "chunk table lists no chunks";
+    return table;
+  }
+  decodeEntries(file, fileSize, position, chunkCount, pointDataOffset + ChunkTable::kPointerSize, chunkSize,
+                pointCount, table);
+  if (!table.problem.empty()) {
+    table.chunks.clear();
+    table.pointsCovered = 0;
+  }
+  return table;
+}
+
+}  // namespace laz

@@ -1,0 +1,123 @@
+#include "SerialChunkSource.h"
+
+#include <string>
+
+#include "ByteOrder.h"
+
+namespace laz {
+
+namespace {
+// Records decoded per block: large enough to amortise the call, small enough to stay in cache.
+constexpr uint64_t kBlockBytes = 256 * 1024;
+constexpr uint64_t kLayeredCountSize = 4;
+
+uint64_t blockPointsFor(uint16_t recordLength) {
+  const uint64_t n = kBlockBytes / (recordLength == 0 ? 1 : recordLength);
+  return n == 0 ? 1 : n;
+}
+}  // namespace
+
+SerialChunkSource::SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file,
+                                     uint16_t recordLength, std::vector<ChunkEntry> chunks)
+    : decoder_(std::move(decoder)),
+      file_(file),
+      recordLength_(recordLength),
+      blockPoints_(blockPointsFor(recordLength)),
+      listed_(true),
+      chunks_(std::move(chunks)) {
+  buffer_.resize(blockPoints_ * recordLength_);
+}
+
+SerialChunkSource::SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file,
+                                     uint16_t recordLength, uint64_t begin, uint64_t limit, uint64_t chunkSize,
+                                     uint64_t pointCount)
+    : decoder_(std::move(decoder)),
+      file_(file),
+      recordLength_(recordLength),
+      blockPoints_(blockPointsFor(recordLength)),
+      listed_(false),
+      limit_(limit),
+      chunkSize_(chunkSize),
+      pointCount_(pointCount) {
+  buffer_.resize(blockPoints_ * recordLength_);
+  current_.start = begin;
+}
+
+uint64_t SerialChunkSource::nextBlock(const uint8_t*& records) {
+  if (remainingInChunk_ == 0 && !openNextChunk()) return 0;
+  const uint64_t wanted = remainingInChunk_ < blockPoints_ ? remainingInChunk_ : blockPoints_;
+  uint64_t n = 0;
+  try {
+    n = decoder_->decode(buffer_.data(), wanted);
+  } catch (const LazError& e) {
+    throw LazError(where() + e.what());
+  }
+  if (n == 0) throw LazError(where() + "holds fewer points than expected");
+  remainingInChunk_ -= n;
+  delivered_ += n;
+  records = buffer_.data();
+  return n;
+}
+
+std::string SerialChunkSource::where() const {
+  return "chunk " + std::to_string(chunkIndex_) + " at byte " + std::to_string(current_.start) + ": ";
+}
+
+bool SerialChunkSource::openNextChunk() {
+  if (opened_) {
+    checkChunkEnd();
+    ++chunkIndex_;
+  }
+  const bool more = listed_ ? openListedChunk() : openFollowingChunk();
+  if (!more) return false;
+  opened_ = true;
+  remainingInChunk_ = current_.count;
+  try {
+    decoder_->begin(file_ + current_.start, current_.bytes, current_.count);
+  } catch (const LazError& e) {
+    throw LazError(where() + e.what());
+  }
+  return true;
+}
+
+// The chunk just finished must end where the table puts the next one.
+void SerialChunkSource::checkChunkEnd() const {
+  if (!listed_ || !current_.whole) return;
+  const uint8_t* expected = file_ + current_.start + current_.bytes;
+  if (decoder_->end() != expected) {
+    throw LazError(where() + "its data ends at byte " + std::to_string(decoder_->end() - file_) +
+                   " instead of byte " + std::to_string(current_.start + current_.bytes));
+  }
+}
+
+bool SerialChunkSource::openListedChunk() {
+  if (chunkIndex_ >= chunks_.size()) return false;
+  current_ = chunks_[chunkIndex_];
+  return true;
+}
+
+bool SerialChunkSource::openFollowingChunk() {
+  if (delivered_ >= pointCount_) return false;
+  if (opened_) current_.start = static_cast<uint64_t>(decoder_->end() - file_);
+  if (current_.start >= limit_) {
+    throw LazError("the compressed points end at byte " + std::to_string(current_.start) +
+                   " without holding all points");
+  }
+  current_.bytes = limit_ - current_.start;
+  const uint64_t left = pointCount_ - delivered_;
+  const uint64_t listed = chunkSize_ != 0 ? chunkSize_ : countStoredInChunk(current_.start);
+  current_.count = listed < left ? listed : left;
+  current_.whole = current_.count == listed;
+  return true;
+}
+
+uint64_t SerialChunkSource::countStoredInChunk(uint64_t start) const {
+  if (limit_ - start < recordLength_ + kLayeredCountSize) {
+    throw LazError(where() + "the file ends inside the chunk's first record");
+  }
+  const uint64_t count = loadU32(file_ + start + recordLength_);
+  if (count == 0) throw LazError(where() + "the chunk claims to hold no points");
+  return count;
+}
+
+}  // namespace laz

@@ -1,0 +1,55 @@
+#pragma once
+// Decodes chunks one after the other on the calling thread, a bounded block at a time:
+// from the chunk table, or back to back where the table is missing.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BlockSource.h"
+#include "ChunkDecoder.h"
+#include "ChunkTable.h"
+
+namespace laz {
+
+class SerialChunkSource final : public BlockSource {
+ public:
+  // The chunks listed by the chunk table.
+  SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file, uint16_t recordLength,
+                    std::vector<ChunkEntry> chunks);
+
+  // Chunks back to back in [begin, limit), each ending where the previous one's data
+  // ended. chunkSize points per chunk, or 0: each layered chunk states its own count.
+  SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file, uint16_t recordLength,
+                    uint64_t begin, uint64_t limit, uint64_t chunkSize, uint64_t pointCount);
+
+  uint64_t nextBlock(const uint8_t*& records) override;
+
+ private:
+  bool openNextChunk();
+  bool openListedChunk();
+  bool openFollowingChunk();
+  void checkChunkEnd() const;
+  uint64_t countStoredInChunk(uint64_t start) const;
+  std::string where() const;
+
+  std::unique_ptr<ChunkDecoder> decoder_;
+  const uint8_t* const file_;
+  const uint16_t recordLength_;
+  std::vector<uint8_t> buffer_;
+  uint64_t blockPoints_;
+
+  const bool listed_;
+  std::vector<ChunkEntry> chunks_;
+  uint64_t limit_ = 0;
+  uint64_t chunkSize_ = 0;
+  uint64_t pointCount_ = 0;
+
+  bool opened_ = false;
+  uint64_t chunkIndex_ = 0;
+  ChunkEntry current_;
+  uint64_t remainingInChunk_ = 0;
+  uint64_t delivered_ = 0;
+};
+
+}  // namespace laz
