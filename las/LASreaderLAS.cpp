@@ -38,7 +38,8 @@ bool LASreaderLAS::open(const char* utf8Path, uint32_t ioBufferSize) {
   lastError_.clear();
   path_ = utf8Path ? utf8Path : "";
   if (path_.empty()) {
-    report("no file name given");
+    lastError_ = "LAS reader: no file name given";
+    if (sink_) sink_(lastError_);
     return false;
   }
   if (!openSource(ioBufferSize)) {

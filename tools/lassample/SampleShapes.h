@@ -1,0 +1,37 @@
+#pragma once
+// Small point-cloud shapes (a plane, a sphere, a grid) as point generators.
+
+#include <cstdint>
+
+#include "LasSampleWriter.h"
+
+namespace vxsample {
+
+struct Vec3 {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+};
+
+// The record integers of a position, by the options' scale and offset.
+SamplePoint toSamplePoint(const LasSampleOptions& options, const Vec3& position);
+
+// count points on a square lattice over width x depth at height corner.z,
+// coloured by position, intensity rising along x.
+PointGenerator planeGenerator(const LasSampleOptions& options, uint64_t count, const Vec3& corner,
+                              double width, double depth);
+
+// count points spread evenly over a sphere's surface, coloured by the outward normal,
+// intensity rising with height.
+PointGenerator sphereGenerator(const LasSampleOptions& options, uint64_t count, const Vec3& centre,
+                               double radius);
+
+// nx*ny*nz points spaced evenly from origin, x fastest; colour and intensity
+// follow the lattice indices.
+PointGenerator gridGenerator(const LasSampleOptions& options, uint32_t nx, uint32_t ny, uint32_t nz,
+                             const Vec3& origin, double spacing);
+
+// The first firstCount points from first, the rest from second (re-indexed from 0).
+PointGenerator concatenate(PointGenerator first, uint64_t firstCount, PointGenerator second);
+
+}  // namespace vxsample

@@ -1,0 +1,58 @@
+// lassample <out.las> [pointCount] [pointFormat]: writes a small coloured
+// sample cloud, a sphere resting over a plane.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "LasSampleWriter.h"
+#include "SampleShapes.h"
+
+namespace {
+
+constexpr uint64_t kDefaultPointCount = 100000;
+constexpr int kDefaultFormat = 3;
+
+bool parseCount(const char* text, uint64_t& value) {
+  char* end = nullptr;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || text[0] == '-') return false;
+  value = parsed;
+  return true;
+}
+
+// The oldest LAS version that knows the point format.
+uint8_t versionFor(int format) { return format <= 3 ? 2 : format <= 5 ? 3 : 4; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "Usage: %s <out.las> [pointCount] [pointFormat]\n", argv[0]);
+    return 1;
+  }
+  uint64_t count = kDefaultPointCount;
+  uint64_t format = kDefaultFormat;
+  if ((argc > 2 && !parseCount(argv[2], count)) || (argc > 3 && !parseCount(argv[3], format)) ||
+      format > 10) {
+    std::fprintf(stderr, "%s: point count must be a whole number and point format 0 to 10\n", argv[0]);
+    return 1;
+  }
+  vxsample::LasSampleOptions options;
+  options.pointFormat = static_cast<uint8_t>(format);
+  options.versionMinor = versionFor(options.pointFormat);
+  options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
+  const uint64_t onSphere = count / 3;
+  const auto sphere = vxsample::sphereGenerator(options, onSphere, {5.0, 5.0, 2.5}, 2.0);
+  const auto plane = vxsample::planeGenerator(options, count - onSphere, {0.0, 0.0, 0.0}, 10.0, 10.0);
+  try {
+    vxsample::writeLasSample(argv[1], options, count, vxsample::concatenate(sphere, onSphere, plane));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  std::printf("wrote %llu points (format %u) to %s\n", static_cast<unsigned long long>(count),
+              static_cast<unsigned>(format), argv[1]);
+  return 0;
+}
