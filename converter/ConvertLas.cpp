@@ -1,0 +1,83 @@
+#include "ConvertLas.h"
+
+#include <memory>
+
+#include "LasPointLoader.h"
+#include "RcsWriteStep.h"
+
+namespace veltrax {
+
+namespace {
+
+// Loading takes the first half of the caller's progress range.
+constexpr int32_t kLoadingScale = 50;
+
+void report(const ConvertOptions& options, int32_t percent) {
+  if (options.progress != nullptr) options.progress(options.userData, percent);
+}
+
+}  // namespace
+
+ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
+                             const ConvertOptions* options) {
+  ConvertResult result;
+  if (inputPath == nullptr || inputPath[0] == '\0' || outputPath == nullptr ||
+      outputPath[0] == '\0') {
+    result.code = InvalidParameter;
+    return result;
+  }
+
+  ConvertOptions opts;
+  if (options != nullptr) opts = *options;
+  const bool colour = opts.includeColor != 0;
+  const bool intensity = opts.includeIntensity != 0;
+
+  // Loaded once and then only read: the writer's data source shares it.
+  auto records = std::make_shared<PtsPointArray>();
+  ProgressRange range{opts.progress, opts.userData, 0, kLoadingScale};
+  const bool withProgress = opts.progress != nullptr;
+
+  const int32_t loaded = loadLasPoints(inputPath, *records, colour, intensity,
+                                       withProgress ? scaleProgress : nullptr,
+                                       withProgress ? &range : nullptr);
+  if (loaded != Success) {
+    result.code = loaded;
+    return result;
+  }
+
+  const auto n = static_cast<uint32_t>(records->size());
+  result.pointsRead = n;
+  report(opts, kLoadingScale);
+
+  result.code = writeRcsFromPoints(outputPath, records, colour, intensity);
+  if (result.code == Success) {
+    result.pointsConverted = n;
+    report(opts, 100);
+  }
+  return result;
+}
+
+const char* resultCodeName(int32_t code) {
+  switch (code) {
+    case Success: return "Success";
+    case InvalidParameter: return "Invalid parameter";
+    case FileNotFound: return "File not found";
+    case LasReadFailed: return "LAS read failed";
+    case RcsWriteFailed: return "RCS write failed";
+    case SdkNotAvailable: return "Kit SDK not available (rebuild with kit support)";
+    case SdkInitFailed: return "Kit SDK initialization failed";
+    case MemoryAllocationFailed: return "Memory allocation failed";
+    default: return "Unknown error";
+  }
+}
+
+void scaleProgress(void* context, int32_t percent) {
+  const auto* range = static_cast<const ProgressRange*>(context);
+  // 32-bit product as the progress contract states; percent never exceeds 100.
+  int32_t v = static_cast<int32_t>(static_cast<uint32_t>(percent) * static_cast<uint32_t>(range->scale));
+  v = v / 100 + range->offset;
+  if (v > 100) v = 100;
+  range->callback(range->userData, v);
+}
+
+}  // namespace veltrax

@@ -1,0 +1,76 @@
+#include "RcsWriteStep.h"
+
+#include "ConvertLas.h"
+#include "ExSystemServices.h"
+#include "OdConsole.h"
+#include "OdError.h"
+#include "OdErrorTypes.h"
+#include "PtsDataSource.h"
+#include "RcsFileServices.h"
+#include "RxDynamicLinker.h"
+#include "RxKit.h"
+#include "RxObjectImpl.h"
+#include "StaticModules.h"
+
+namespace veltrax {
+
+namespace {
+
+const char* const kRcsModuleName = "RcsFileServices";
+
+// Loads the point-cloud module and returns it as its service interface.
+OdRxModulePtr loadRcsModule() {
+  OdRxModulePtr loaded = odrxDynamicLinker()->loadModule(OdString(kRcsModuleName, CP_DEFAULT_NARROW), true);
+  if (loaded.isNull())
+    throw OdError(OdString(L"The module ") + OdString(kRcsModuleName, CP_DEFAULT_NARROW) +
+                  L" could not be loaded");
+  OdRxModulePtr module = odrxClassQuery<OdRxModule>(loaded.get());
+  if (module.isNull()) throw OdError_NotThatKindOfClass(loaded->isA(), OdRxModule::desc());
+  return module;
+}
+
+// Runs one write while the kit is up; every failure leaves as an exception.
+void writeWithModule(const char* outputPath, const SharedPtsPoints& records, bool colour,
+                     bool intensity) {
+  const OdString path(outputPath, CP_UTF_8);
+  const OdRxModulePtr module = loadRcsModule();
+  // The module object is the RcsFileServicesModule and so its own service interface.
+  auto* services = static_cast<OdRxRcsFileServices*>(module.get());
+
+  OdPointCloudDataSourcePtr source(new OdPointCloudPtsDataSource(records, colour, intensity));
+  OdPointCloudConverterPtr converter;
+  services->createConverter(converter, source, OdRcsWriteSettingsPtr());
+  converter->writeRcsFile(path, true);
+
+  odrxDynamicLinker()->unloadModule(OdString(kRcsModuleName, CP_DEFAULT_NARROW));
+  converter.release();
+  source.release();
+}
+
+}  // namespace
+
+int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPointArray> records,
+                           bool colour, bool intensity) {
+  if (outputPath == nullptr || outputPath[0] == '\0' || !records || records->empty())
+    return InvalidParameter;
+
+  odrxInitStaticModuleMap(staticModuleTable);
+  OdStaticRxObject<ExSystemServices> systemServices;
+  odrxInitialize(&systemServices);
+
+  int32_t result = Success;
+  try {
+    writeWithModule(outputPath, records, colour, intensity);
+  } catch (const OdError& error) {
+    odPrintConsoleString(L"%ls", error.description().c_str());
+    result = RcsWriteFailed;
+  } catch (...) {
+    result = RcsWriteFailed;
+  }
+
+  // Stopping the kit also unloads a module a failed write left loaded.
+  odrxUninitialize();
+  return result;
+}
+
+}  // namespace veltrax

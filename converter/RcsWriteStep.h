@@ -1,0 +1,17 @@
+#pragma once
+// The hand-over to the RCS writer: kit start, module, data source, converter.
+
+#include <cstdint>
+#include <memory>
+
+#include "PtsPoint.h"
+
+namespace veltrax {
+
+// Writes the RCS file at outputPath (UTF-8) from the loaded records.
+// Returns Success, InvalidParameter (no path or no records) or RcsWriteFailed;
+// a kit error's description is printed through the kit's console on the way.
+int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPointArray> records,
+                           bool colour, bool intensity);
+
+}  // namespace veltrax

@@ -1,0 +1,61 @@
+#pragma once
+// Small LAS files written for one test, removed when the test ends.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "LasSampleWriter.h"
+
+namespace veltrax::test {
+
+class TempLasFile {
+ public:
+  explicit TempLasFile(const std::string& name) {
+    char dir[] = "/tmp/vxconvXXXXXX";
+    dir_ = mkdtemp(dir) != nullptr ? dir : "/tmp";
+    path_ = dir_ + "/" + name;
+  }
+  ~TempLasFile() {
+    std::remove(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  TempLasFile(const TempLasFile&) = delete;
+  TempLasFile& operator=(const TempLasFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const char* c_str() const { return path_.c_str(); }
+
+  void write(const vxsample::LasSampleOptions& options, const std::vector<vxsample::SamplePoint>& points) {
+    vxsample::writeLasSample(path_, options, points);
+  }
+
+  // count points along a line, intensity and colour rising with the index.
+  void writeLine(uint64_t count, uint8_t pointFormat = 3) {
+    vxsample::LasSampleOptions options;
+    options.pointFormat = pointFormat;
+    if (pointFormat >= 6) options.versionMinor = 4;
+    vxsample::writeLasSample(path_, options, count, [](uint64_t i) {
+      vxsample::SamplePoint p;
+      p.X = static_cast<int32_t>(i * 10);
+      p.Y = static_cast<int32_t>(i * 20);
+      p.Z = static_cast<int32_t>(i);
+      p.intensity = static_cast<uint16_t>(i);
+      p.rgb[0] = static_cast<uint16_t>(i << 8);
+      p.rgb[1] = static_cast<uint16_t>(i << 4);
+      p.rgb[2] = static_cast<uint16_t>(i);
+      return p;
+    });
+  }
+
+  // Cuts the file to its first `bytes` bytes.
+  void truncateTo(long bytes) const { (void)::truncate(path_.c_str(), bytes); }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace veltrax::test

@@ -1,0 +1,179 @@
+#include "LasPointLoader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "ConvertLas.h"
+#include "LasFiles.h"
+
+namespace veltrax {
+namespace {
+
+using test::TempLasFile;
+using vxsample::LasSampleOptions;
+using vxsample::SamplePoint;
+
+SamplePoint makePoint(int32_t x, int32_t y, int32_t z, uint16_t intensity, uint16_t r, uint16_t g,
+                      uint16_t b) {
+  SamplePoint p;
+  p.X = x, p.Y = y, p.Z = z, p.intensity = intensity;
+  p.rgb[0] = r, p.rgb[1] = g, p.rgb[2] = b;
+  return p;
+}
+
+void recordProgress(void* context, int32_t percent) {
+  static_cast<std::vector<int32_t>*>(context)->push_back(percent);
+}
+
+TEST(LasPointLoading, applies_scale_and_offset_in_double) {
+  TempLasFile file("scaled.las");
+  LasSampleOptions options;
+  options.scale[0] = 0.001, options.scale[1] = 0.01, options.scale[2] = 0.00025;
+  options.offset[0] = 2014969.123479, options.offset[1] = -6493024.5, options.offset[2] = 76.5;
+  file.write(options, {makePoint(-96870511, 3056994, -7, 1, 0, 0, 0)});
+
+  PtsPointArray records;
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_DOUBLE_EQ(records[0].x, -96870511 * 0.001 + 2014969.123479);
+  EXPECT_DOUBLE_EQ(records[0].y, 3056994 * 0.01 + -6493024.5);
+  EXPECT_DOUBLE_EQ(records[0].z, -7 * 0.00025 + 76.5);
+}
+
+TEST(LasPointLoading, keeps_the_high_byte_of_colour_and_the_raw_intensity) {
+  TempLasFile file("colour.las");
+  file.write(LasSampleOptions{}, {makePoint(0, 0, 0, 65535, 0xFFFF, 0x00FF, 0x1234),
+                                  makePoint(1, 1, 1, 0, 0x0100, 0x8000, 0)});
+  PtsPointArray records;
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].intensity, 65535.0f);
+  EXPECT_EQ(records[0].red, 255);
+  EXPECT_EQ(records[0].green, 0);
+  EXPECT_EQ(records[0].blue, 0x12);
+  EXPECT_EQ(records[1].red, 1);
+  EXPECT_EQ(records[1].green, 128);
+}
+
+struct FlagCase {
+  uint8_t pointFormat;
+  bool colour;
+  bool intensity;
+  int32_t expectedRed;
+  float expectedIntensity;
+};
+
+class LasPointLoadingFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(LasPointLoadingFlags, colour_and_intensity_follow_the_options_and_the_format) {
+  const FlagCase& c = GetParam();
+  TempLasFile file("flags.las");
+  LasSampleOptions options;
+  options.pointFormat = c.pointFormat;
+  if (c.pointFormat >= 6) options.versionMinor = 4;
+  file.write(options, {makePoint(5, 6, 7, 300, 0x1000, 0x2000, 0x3000)});
+  PtsPointArray records;
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, c.colour, c.intensity, nullptr, nullptr), Success);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].red, c.expectedRed);
+  EXPECT_EQ(records[0].green, c.expectedRed == 255 ? 255 : 0x20);
+  EXPECT_EQ(records[0].blue, c.expectedRed == 255 ? 255 : 0x30);
+  EXPECT_EQ(records[0].intensity, c.expectedIntensity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LasPointLoadingFlags,
+    ::testing::Values(FlagCase{3, true, true, 0x10, 300.0f},   // colour carried
+                      FlagCase{3, false, true, 255, 300.0f},   // colour off
+                      FlagCase{3, true, false, 0x10, 0.0f},    // intensity off
+                      FlagCase{1, true, true, 255, 300.0f},    // no colour in the format
+                      FlagCase{0, false, false, 255, 0.0f},
+                      FlagCase{7, true, true, 0x10, 300.0f},
+                      FlagCase{6, true, true, 255, 300.0f},
+                      FlagCase{10, true, true, 0x10, 300.0f}));
+
+TEST(LasPointLoading, refuses_a_missing_path_before_touching_anything) {
+  PtsPointArray records;
+  EXPECT_EQ(loadLasPoints(nullptr, records, true, true, nullptr, nullptr), InvalidParameter);
+  EXPECT_EQ(loadLasPoints("", records, true, true, nullptr, nullptr), InvalidParameter);
+}
+
+TEST(LasPointLoading, a_file_that_cannot_be_opened_is_not_found) {
+  PtsPointArray records;
+  EXPECT_EQ(loadLasPoints("/nonexistent/dir/none.las", records, true, true, nullptr, nullptr),
+            FileNotFound);
+  TempLasFile notLas("text.las");
+  std::FILE* f = std::fopen(notLas.c_str(), "wb");
+  std::fputs("this is not a point cloud, just some words in a file", f);
+  std::fclose(f);
+  EXPECT_EQ(loadLasPoints(notLas.c_str(), records, true, true, nullptr, nullptr), FileNotFound);
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(LasPointLoading, a_file_without_points_fails_and_appends_nothing) {
+  TempLasFile file("empty.las");
+  file.write(LasSampleOptions{}, {});
+  PtsPointArray records(3);
+  EXPECT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), LasReadFailed);
+  EXPECT_EQ(records.size(), 3u);
+}
+
+TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
+  TempLasFile file("short.las");
+  file.writeLine(50);
+  const long recordLength = 34;  // point format 3
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  file.truncateTo(static_cast<long>(st.st_size) - 10 * recordLength - 5);
+
+  std::vector<int32_t> progress;
+  PtsPointArray records;
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, recordProgress, &progress), Success);
+  EXPECT_EQ(records.size(), 39u);
+  EXPECT_EQ(records.back().x, 38 * 10 * 0.01);
+  EXPECT_EQ(progress, std::vector<int32_t>{100});
+}
+
+TEST(LasPointLoading, appends_after_records_already_in_the_array) {
+  TempLasFile file("append.las");
+  file.writeLine(4);
+  PtsPointArray records(2);
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[5].z, 3 * 0.01);
+}
+
+std::vector<int32_t> loadingProgress(uint64_t points) {
+  TempLasFile file("progress.las");
+  file.writeLine(points);
+  std::vector<int32_t> progress;
+  PtsPointArray records;
+  EXPECT_EQ(loadLasPoints(file.c_str(), records, true, true, recordProgress, &progress), Success);
+  EXPECT_EQ(records.size(), points);
+  return progress;
+}
+
+TEST(LasPointLoadingProgress, reports_only_the_end_for_100_points_or_fewer) {
+  EXPECT_EQ(loadingProgress(1), std::vector<int32_t>{100});
+  EXPECT_EQ(loadingProgress(100), std::vector<int32_t>{100});
+}
+
+TEST(LasPointLoadingProgress, reports_every_whole_percent_above_100_points) {
+  const std::vector<int32_t> p101 = loadingProgress(101);
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i <= 100; ++i) expected.push_back(i);  // 101 points: one percent each
+  expected.push_back(100);                                   // and the final report
+  EXPECT_EQ(p101, expected);
+
+  const std::vector<int32_t> p1000 = loadingProgress(1000);
+  ASSERT_EQ(p1000.size(), 101u + 1u);  // 0 (after 1..9 points) to 100, then the final 100
+  EXPECT_EQ(p1000.front(), 0);
+  EXPECT_EQ(p1000[100], 100);
+  EXPECT_EQ(p1000.back(), 100);
+}
+
+}  // namespace
+}  // namespace veltrax
