@@ -13,6 +13,15 @@
 #include "RecordSource.h"
 
 namespace las {
+namespace {
+
+// The LAZ decoder may already name the file; the line names it once.
+std::string withoutPath(const std::string& path, const std::string& message) {
+  const std::string prefix = path + ": ";
+  return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+}  // namespace
 
 LASreaderLAS::LASreaderLAS()
     : sink_([](const std::string& line) { std::cerr << line << '\n'; }) {}
@@ -80,7 +89,7 @@ bool LASreaderLAS::openSource(uint32_t ioBufferSize) {
   try {
     source_ = std::make_unique<LazRecordSource>(path_, header_, *laszip);
   } catch (const std::exception& e) {
-    report(e.what());
+    report(withoutPath(path_, e.what()));
     return false;
   }
   return true;
@@ -111,7 +120,7 @@ bool LASreaderLAS::refill() {
   if (records == 0) {
     sourceDone_ = true;
     if (!source_->error().empty())
-      report(source_->error());
+      report(withoutPath(path_, source_->error()));
     else
       report("end of file after " + std::to_string(pointsRead_) + " of " +
              std::to_string(header_.pointCount) + " points");

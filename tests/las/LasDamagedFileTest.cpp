@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LasTestSupport.h"
 
@@ -63,6 +64,29 @@ TEST(DamagedLasFile, vlr_that_does_not_fit_is_skipped_with_a_warning) {
   EXPECT_TRUE(r.reader.lastError().empty());
 }
 
+TEST(DamagedLazFile, decoder_failure_mid_file_keeps_the_points_read_so_far) {
+  ScratchDir dir;
+  const std::string path = dir.file("cut.laz");
+  std::vector<uint8_t> bytes = readBytes(fixturePath("TO_core_last_zoom.laz"));
+  bytes.resize(bytes.size() / 2);  // one pointwise stream, no chunk table: decodes until the cut
+  writeBytes(path, bytes);
+
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str())) << r.reader.lastError();
+  ASSERT_TRUE(r.reader.readPoint());
+  // The first point of the dump.
+  EXPECT_EQ(r.reader.point().X, 63049995);
+  const int64_t read = r.readAll();
+  EXPECT_GT(read, 1000);
+  EXPECT_LT(read, r.reader.pointCount());
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_THAT(r.lines[0], StartsWith(path + ": "));
+  EXPECT_EQ(r.lines[0].rfind(path), 0u) << "the file is named once: " << r.lines[0];
+  EXPECT_FALSE(r.reader.readPoint());
+  EXPECT_EQ(r.reader.pointsRead(), read);
+  EXPECT_EQ(r.lines.size(), 1u);
+}
+
 // These are refused by the LAZ decoder, stub or not.
 class BrokenLazFixture : public ::testing::TestWithParam<const char*> {};
 
@@ -72,6 +96,7 @@ TEST_P(BrokenLazFixture, fails_to_open_with_the_file_named) {
   EXPECT_FALSE(r.reader.open(path.c_str()));
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_THAT(r.lines[0], StartsWith(path + ": "));
+  EXPECT_EQ(r.lines[0].rfind(path), 0u) << "the file is named once";
   EXPECT_GT(r.lines[0].size(), path.size() + 2);
   EXPECT_EQ(r.reader.pointCount(), 0);
   EXPECT_FALSE(r.reader.readPoint());

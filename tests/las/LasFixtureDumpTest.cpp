@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "LasFormat.h"
 #include "LasTestSupport.h"
 
 namespace las::test {
 namespace {
 
-// Plain LAS fixtures with a dump. The LAZ fixtures below join the dump
-// comparison with one INSTANTIATE_TEST_SUITE_P line once the decoder is in.
+// Fixtures compared with their dumps: every plain LAS file, the damaged ones
+// included, and the LAZ files the decoder reads today.
 const char* const kPlainFixtures[] = {
     "1.0_0.las",          "1.0_1.las",
     "simple1_1.las",      "point10.las",
@@ -32,12 +33,18 @@ const char* const kPlainFixtures[] = {
     "1.2-no-points.las",
 };
 
-const char* const kLazFixtures[] = {
+const char* const kPointwiseLazFixtures[] = {
     "TO_core_last_zoom.laz", "point10.las.laz",   "point-time.las.laz",
     "point-color.las.laz",   "simple.laz",        "simple-laszip-compressor-version-1.2r0.laz",
     "test.laz",              "1815.laz",          "extrabytes.laz",
-    "no-points-1.3.laz",     "1_4_w_evlr.laz",    "1.2-with-color.copc.laz",
-    "point-time-1.4.las.laz", "append-bug.laz",   "fullwave.laz",
+    "no-points-1.3.laz",     "point-time-1.4.las.laz",
+};
+
+// Layered compression (compressor 3) is not decoded yet; these join the dump
+// comparison by instantiating FixtureDump over them in place of
+// LazFixtureNotYetDecoded at the end of this file.
+const char* const kLayeredLazFixtures[] = {
+    "1_4_w_evlr.laz", "1.2-with-color.copc.laz", "append-bug.laz", "fullwave.laz",
 };
 
 struct DumpRow {
@@ -118,8 +125,11 @@ TEST_P(FixtureDump, header_matches_report) {
   const std::string version = std::to_string(h.versionMajor) + "." + std::to_string(h.versionMinor);
   EXPECT_EQ(version, info.at("version major.minor"));
   EXPECT_EQ(h.headerSize, std::stoi(info.at("header size")));
-  EXPECT_EQ(h.pointDataOffset, std::stoul(info.at("offset to point data")));
-  EXPECT_EQ(h.vlrs.size(), std::stoul(info.at("number var. length records")));
+  // The report describes a LAZ file as decompressed: without its LASzip VLR.
+  const LasVlr* laszip = h.findVlr(kLaszipUserId, kLaszipRecordId);
+  const size_t laszipBytes = laszip ? vlr::kHeaderSize + laszip->payload.size() : 0;
+  EXPECT_EQ(h.pointDataOffset - laszipBytes, std::stoul(info.at("offset to point data")));
+  EXPECT_EQ(h.vlrs.size() - (laszip ? 1 : 0), std::stoul(info.at("number var. length records")));
   EXPECT_EQ(h.pointFormat, std::stoi(info.at("point data format")));
   EXPECT_EQ(h.recordLength, std::stoi(info.at("point data record length")));
   EXPECT_EQ(r.reader.pointCount(), infoPointCount(info));
@@ -180,22 +190,23 @@ std::string fixtureName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, FixtureDump, ::testing::ValuesIn(kPlainFixtures), fixtureName);
+INSTANTIATE_TEST_SUITE_P(Laz, FixtureDump, ::testing::ValuesIn(kPointwiseLazFixtures), fixtureName);
 
-// While the LAZ decoder is still a stub every LAZ fixture must be refused
-// cleanly, the message naming the file.
-class LazFixtureWithoutDecoder : public ::testing::TestWithParam<const char*> {};
+class LazFixtureNotYetDecoded : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(LazFixtureWithoutDecoder, fails_to_open_naming_the_file) {
+TEST_P(LazFixtureNotYetDecoded, fails_to_open_with_one_line_naming_the_file_once) {
   const std::string path = fixturePath(GetParam());
   CollectingReader r;
   EXPECT_FALSE(r.reader.open(path.c_str()));
   ASSERT_EQ(r.lines.size(), 1u);
-  EXPECT_EQ(r.lines[0], path + ": LAZ decompression is not available yet");
+  EXPECT_EQ(r.lines[0].rfind(path), 0u) << r.lines[0];
+  EXPECT_EQ(r.lines[0].compare(path.size(), 2, ": "), 0) << r.lines[0];
   EXPECT_EQ(r.reader.lastError(), r.lines[0]);
   EXPECT_FALSE(r.reader.readPoint());
 }
 
-INSTANTIATE_TEST_SUITE_P(Laz, LazFixtureWithoutDecoder, ::testing::ValuesIn(kLazFixtures), fixtureName);
+INSTANTIATE_TEST_SUITE_P(LayeredLaz, LazFixtureNotYetDecoded, ::testing::ValuesIn(kLayeredLazFixtures),
+                         fixtureName);
 
 }  // namespace
 }  // namespace las::test
