@@ -6,6 +6,13 @@
 #include <type_traits>
 #include <utility>
 
+// GCC 12 cannot see that a shared count outlives a release that does not reach zero.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#define OD_COUNTED_PTR_RESTORE_WARNINGS
+#endif
+
 template <class T>
 class OdCountedPtr {
  public:
@@ -51,12 +58,14 @@ class OdCountedPtr {
 
   // Drops this holder's share and leaves the pointer empty.
   void release() noexcept {
-    if (m_count && --*m_count == 0) {
-      delete m_object;
-      delete m_count;
-    }
+    T* const object = m_object;
+    int* const count = m_count;
     m_object = nullptr;
     m_count = nullptr;
+    if (count && --*count == 0) {
+      delete object;
+      delete count;
+    }
   }
 
   // Releases the current object and takes ownership of another.
@@ -94,3 +103,8 @@ class OdCountedPtr {
   T* m_object = nullptr;
   int* m_count = nullptr;
 };
+
+#ifdef OD_COUNTED_PTR_RESTORE_WARNINGS
+#pragma GCC diagnostic pop
+#undef OD_COUNTED_PTR_RESTORE_WARNINGS
+#endif
