@@ -4,12 +4,21 @@
 
 #include "OdError.h"
 
-OdPointCloudConverterImpl::OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source, OdRcsWriteSettingsPtr settings)
-    : m_dataSource(std::move(source)), m_settings(std::move(settings)) {}
+OdPointCloudConverterImpl::OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source,
+                                                     OdRcsWriteSettingsPtr writeSettings)
+    : dataSource(std::move(source)),
+      pointBuffer(new OdRcsSourcePointChunkList(kIntakeChunkCapacity)),
+      estimateVoxelSize(writeSettings->estimateVoxelSize),
+      leafSize(estimateVoxelSize ? kInitialLeafSize : kInitialLeafSizeFixed),
+      settings(std::move(writeSettings)) {}
 
 OdPointCloudConverterImpl::~OdPointCloudConverterImpl() {
-  m_settings.release();
-  m_dataSource.release();
+  settings.release();
+  voxels.clear();
+  root.release();
+  intakeFiles.clear();
+  pointBuffer.release();
+  dataSource.release();
 }
 
 // Until the intake, octree and voxel stages exist, every conversion must end as a failure.

@@ -1,20 +1,78 @@
 #pragma once
-// The RCS writer's converter.
+// The RCS writer's converter: point intake, octree and voxels, voxel builds, RCS file.
 
+#include "GeExtents3d.h"
+#include "GePoint3d.h"
+#include "GeVector3d.h"
+#include "NodeOfMainOctree.h"
+#include "OdArray.h"
+#include "OdString.h"
+#include "PointChunkList.h"
 #include "PointCloudConverter.h"
 #include "PointCloudDataSource.h"
 
+typedef OdRcsPointChunkList<OdRcsSourcePoint> OdRcsSourcePointChunkList;
+
 class OdPointCloudConverterImpl : public OdPointCloudConverter {
  public:
+  static constexpr OdUInt32 kIntakeChunkCapacity = 10000;
+  static constexpr OdUInt32 kSpillThreshold = 2000000;     // buffered points per intake file
+  static constexpr double kDuplicateDistanceSq = 2.5e-7;   // 0.0005 m
+  static constexpr double kOriginToleranceSq = 1e-20;      // 1e-10 m
+  static constexpr OdUInt64 kSplitThreshold = 524287;      // a voxel this full is split
+  static constexpr double kInitialLeafSize = 2.5;
+  static constexpr double kInitialLeafSizeFixed = 262.0;
+
+  // Takes the data source and the settings (never empty: createConverter supplies defaults).
   OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source, OdRcsWriteSettingsPtr settings);
   ~OdPointCloudConverterImpl() override;
 
+  // Intake, octree, voxel builds, RCS file; raises OdError on every failure.
   void writeRcsFile(const OdString& path, bool multiThreaded) override;
 
-  const OdPointCloudDataSourcePtr& dataSource() const { return m_dataSource; }
-  const OdRcsWriteSettingsPtr& settings() const { return m_settings; }
+  // Stage 1: pulls every point from the data source into intake files.
+  void readDataSource();
+  void addPoint(OdRcsSourcePoint& point);
+  void spillPointsToTempFile();
+
+  // Stage 2: bounds, voxel size, root, distribution into voxels, split passes.
+  void buildOctree();
+  bool estimateAverageSpacing(double& spacing);
+  void distributeTempFiles();
+  void insertIntoMainOctree(const OdRcsWorkPoint& point);
+  void splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel);
+
+  // Stage 3: builds every voxel, on the kit's thread pool when multiThreaded.
+  void processVoxels(bool multiThreaded);
+
+  // Stage 4: writes the RCS file from the built voxels and deletes their data files.
+  void writeScanDatabase(const OdString& path);
+
+  class LeafNodeProc;
 
  private:
-  OdPointCloudDataSourcePtr m_dataSource;
-  OdRcsWriteSettingsPtr m_settings;
+  friend struct OdRcsConverterProbe;  // tests read the state between stages
+
+  OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
+                                       const OdGeExtents3d& box, bool forceVoxel);
+  void mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild);
+
+  OdPointCloudDataSourcePtr dataSource;
+  OdCountedPtr<OdRcsSourcePointChunkList> pointBuffer;
+  OdArray<OdString> intakeFiles;
+  OdGeExtents3d extents;
+  OdGePoint3d centre;
+  OdGeVector3d translation;
+  OdGeVector3d rotation;
+  OdGeVector3d scale{1.0, 1.0, 1.0};
+  OdGeExtents3d rootCube;
+  bool estimateVoxelSize;
+  double leafSize;
+  OdUInt64 acceptedCount = 0;
+  OdRcsNodeOfMainOctreePtr root;
+  OdRcsVoxelList voxels;
+  float maxIntensity = -999999.0f;
+  float minIntensity = 999999.0f;
+  bool normalize = true;
+  OdRcsWriteSettingsPtr settings;
 };

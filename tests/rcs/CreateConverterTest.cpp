@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ConverterProbe.h"
 #include "CountingDataSource.h"
 #include "OdError.h"
 #include "PointCloudConverterImpl.h"
@@ -24,7 +25,7 @@ TEST_F(CreateConverter, empty_settings_give_the_defaults) {
   m_module.createConverter(converter, OdPointCloudDataSourcePtr(new CountingDataSource), OdRcsWriteSettingsPtr());
   ASSERT_FALSE(converter.isNull());
   EXPECT_EQ(converter.numRefs(), 1);
-  const OdRcsWriteSettingsPtr& settings = impl(converter).settings();
+  const OdRcsWriteSettingsPtr& settings = OdRcsConverterProbe::settings(impl(converter));
   ASSERT_FALSE(settings.isNull());
   EXPECT_EQ(settings.numRefs(), 1);
   EXPECT_EQ(settings->minIntensityPercent, 0.0f);
@@ -36,7 +37,7 @@ TEST_F(CreateConverter, given_settings_are_shared_as_they_are) {
   OdRcsWriteSettingsPtr settings(new OdRcsWriteSettings{80.0f, 20.0f, false});  // minimum above maximum is accepted
   OdPointCloudConverterPtr converter;
   m_module.createConverter(converter, OdPointCloudDataSourcePtr(new CountingDataSource), settings);
-  EXPECT_EQ(impl(converter).settings().get(), settings.get());
+  EXPECT_EQ(OdRcsConverterProbe::settings(impl(converter)).get(), settings.get());
   EXPECT_EQ(settings.numRefs(), 2);
   converter.release();
   EXPECT_EQ(settings.numRefs(), 1);
@@ -49,7 +50,7 @@ TEST_F(CreateConverter, source_count_returns_to_where_it_was_and_the_last_holder
   OdPointCloudConverterPtr converter;
   m_module.createConverter(converter, source, OdRcsWriteSettingsPtr());
   EXPECT_EQ(source.numRefs(), 2);  // the caller's and the converter's
-  EXPECT_EQ(impl(converter).dataSource().get(), source.get());
+  EXPECT_EQ(OdRcsConverterProbe::dataSource(impl(converter)).get(), source.get());
   converter.release();
   EXPECT_EQ(source.numRefs(), 1);
   EXPECT_EQ(CountingDataSource::alive(), 1);
@@ -64,7 +65,7 @@ TEST_F(CreateConverter, converter_outliving_the_caller_keeps_the_source) {
     m_module.createConverter(converter, source, OdRcsWriteSettingsPtr());
   }
   EXPECT_EQ(CountingDataSource::alive(), 1);
-  EXPECT_EQ(impl(converter).dataSource().numRefs(), 1);
+  EXPECT_EQ(OdRcsConverterProbe::dataSource(impl(converter)).numRefs(), 1);
   converter.release();
   EXPECT_EQ(CountingDataSource::alive(), 0);
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Node of an octree: parent, eight owned children by octant, cube, depth, leaf flag.
+
+#include "GeExtents3d.h"
+#include "OdTypes.h"
+
+class OdRcsOctreeNode {
+ public:
+  OdRcsOctreeNode() = default;
+  // Deletes every child, and so the whole subtree.
+  virtual ~OdRcsOctreeNode();
+  OdRcsOctreeNode(const OdRcsOctreeNode&) = delete;
+  OdRcsOctreeNode& operator=(const OdRcsOctreeNode&) = delete;
+
+  // The octant of (x, y, z) in cube: bit 0 when x is not below the cube's middle x
+  // (a NaN counts as not below), bit 1 for y, bit 2 for z; octantBox receives its cube.
+  static OdUInt8 childOctant(const OdGeExtents3d& cube, double x, double y, double z,
+                             OdGeExtents3d& octantBox);
+
+  OdRcsOctreeNode* child(OdUInt8 octant) const { return m_children[octant]; }
+  // Stores node as the child at octant; a previous child there is not deleted.
+  void setChild(OdUInt8 octant, OdRcsOctreeNode* node) { m_children[octant] = node; }
+  // Forgets all eight children without deleting them.
+  void detachChildren();
+  bool hasChildren() const;
+
+  OdRcsOctreeNode* parent() const { return m_parent; }
+  void setParent(OdRcsOctreeNode* node) { m_parent = node; }
+  const OdGeExtents3d& box() const { return m_box; }
+  void setBox(const OdGeExtents3d& box) { m_box = box; }
+  OdUInt32 depth() const { return m_depth; }
+  void setDepth(OdUInt32 depth) { m_depth = depth; }
+  bool isLeaf() const { return m_leaf; }
+  void setLeaf(bool leaf) { m_leaf = leaf; }
+
+ private:
+  OdRcsOctreeNode* m_parent = nullptr;
+  OdRcsOctreeNode* m_children[8] = {nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr};
+  OdGeExtents3d m_box;  // empty extents until set
+  OdUInt32 m_depth = 0;
+  bool m_leaf = false;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// A list of fixed-capacity chunks of records: appending never moves a record.
+
+#include <new>
+
+#include "OdAlloc.h"
+#include "OdError.h"
+#include "OdTypes.h"
+
+template <class T>
+class OdRcsPointChunkList {
+ public:
+  struct Chunk {
+    Chunk* next;
+    Chunk* prev;
+    OdUInt32 used;
+    T* records() { return reinterpret_cast<T*>(this + 1); }
+    const T* records() const { return reinterpret_cast<const T*>(this + 1); }
+  };
+
+  explicit OdRcsPointChunkList(OdUInt32 capacity) : m_capacity(capacity) {}
+  ~OdRcsPointChunkList() { clear(); }
+  OdRcsPointChunkList(const OdRcsPointChunkList&) = delete;
+  OdRcsPointChunkList& operator=(const OdRcsPointChunkList&) = delete;
+
+  // Copies the record into the last chunk, or into a new one when it is full.
+  // Raises OdError(eOutOfMemory) when a chunk cannot be had; nothing is stored then.
+  void append(const T& record) {
+    if (m_last == nullptr || m_last->used >= m_capacity) addChunk();
+    new (m_last->records() + m_last->used) T(record);
+    ++m_last->used;
+    ++m_total;
+  }
+
+  // Frees every chunk; the capacity stays.
+  void clear() {
+    for (Chunk* c = m_first; c != nullptr;) {
+      Chunk* next = c->next;
+      odrxFree(c);
+      c = next;
+    }
+    m_first = m_last = nullptr;
+    m_numChunks = 0;
+    m_total = 0;
+  }
+
+  // The last stored record, passing over empty chunks at the end; null when there is none.
+  const T* lastRecord() const {
+    for (const Chunk* c = m_last; c != nullptr; c = c->prev)
+      if (c->used > 0) return c->records() + (c->used - 1);
+    return nullptr;
+  }
+
+  // Calls f(record) for every record, first chunk to last, in order within each.
+  template <class F>
+  void forEach(F&& f) const {
+    for (const Chunk* c = m_first; c != nullptr; c = c->next)
+      for (OdUInt32 i = 0; i < c->used; ++i) f(c->records()[i]);
+  }
+
+  const Chunk* firstChunk() const { return m_first; }
+  const Chunk* lastChunk() const { return m_last; }
+  OdUInt32 numChunks() const { return m_numChunks; }
+  OdUInt32 capacity() const { return m_capacity; }
+  OdUInt32 total() const { return m_total; }
+  bool isEmpty() const { return m_total == 0; }
+
+ private:
+  void addChunk() {
+    void* block = odrxAlloc(sizeof(Chunk) + sizeof(T) * static_cast<std::size_t>(m_capacity));
+    if (block == nullptr) throw OdError(eOutOfMemory);
+    Chunk* chunk = static_cast<Chunk*>(block);
+    chunk->next = nullptr;
+    chunk->prev = m_last;
+    chunk->used = 0;
+    if (m_last != nullptr)
+      m_last->next = chunk;
+    else
+      m_first = chunk;
+    m_last = chunk;
+    ++m_numChunks;
+  }
+
+  Chunk* m_first = nullptr;
+  Chunk* m_last = nullptr;
+  OdUInt32 m_numChunks = 0;
+  OdUInt32 m_capacity;
+  OdUInt32 m_total = 0;
+};

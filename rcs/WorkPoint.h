@@ -1,0 +1,43 @@
+#pragma once
+// The 40-byte point record of the writer's intake and voxel files, and the
+// names and deletion of its temporary files.
+
+#include "OdStreamBuf.h"
+#include "OdString.h"
+#include "OdTypes.h"
+
+// Same field order in memory and on disk; little-endian, no gaps.
+struct OdRcsWorkPoint {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  OdInt16 normalIndex = 0;
+  OdInt16 spare = 0;
+  OdUInt32 color = 0;  // red in the lowest byte, then green, blue; the top byte is alpha or intensity
+  float intensity = 0.0f;
+  OdUInt8 reserved[4] = {0, 0, 0, 0};
+};
+
+constexpr OdUInt32 kRcsWorkPointSize = 40;
+static_assert(sizeof(OdRcsWorkPoint) == kRcsWorkPointSize, "a work point is 40 bytes");
+
+// Writes the 40 bytes of a record at the stream's position.
+void odrcsWriteWorkPoint(const OdRcsWorkPoint& point, OdStreamBuf& stream);
+
+// Reads a record; a coordinate that is zero, subnormal, infinite or NaN is read as +0.0.
+// A stream that ends first raises OdError(eEndOfFile).
+void odrcsReadWorkPoint(OdRcsWorkPoint& point, OdStreamBuf& stream);
+
+// +0.0 for a value whose exponent field is 0 or 2047, else the value.
+double odrcsSanitizeCoordinate(double value);
+
+// A fresh temporary file path: the system temporary directory followed by new GUID text.
+OdString odrcsNewTempFileName();
+
+// Deletes a temporary file by opening it delete-on-close (no access, share none,
+// open existing) and releasing the stream at once.
+void odrcsDeleteTempFile(const OdString& path);
+
+// Opens a temporary file delete-on-close and returns the stream: the file goes
+// when the caller releases it.
+OdStreamBufPtr odrcsOpenForDeletion(const OdString& path);

@@ -1,0 +1,27 @@
+#pragma once
+// Read access to the converter's state between its stages, for tests.
+
+#include "PointCloudConverterImpl.h"
+
+struct OdRcsConverterProbe {
+  using C = OdPointCloudConverterImpl;
+  static const OdPointCloudDataSourcePtr& dataSource(const C& c) { return c.dataSource; }
+  static const OdRcsWriteSettingsPtr& settings(const C& c) { return c.settings; }
+  static const OdRcsSourcePointChunkList& pointBuffer(const C& c) { return *c.pointBuffer; }
+  static const OdArray<OdString>& intakeFiles(const C& c) { return c.intakeFiles; }
+  static const OdGeExtents3d& extents(const C& c) { return c.extents; }
+  static const OdGePoint3d& centre(const C& c) { return c.centre; }
+  static const OdGeVector3d& translation(const C& c) { return c.translation; }
+  static const OdGeExtents3d& rootCube(const C& c) { return c.rootCube; }
+  static bool estimateVoxelSize(const C& c) { return c.estimateVoxelSize; }
+  static double leafSize(const C& c) { return c.leafSize; }
+  static OdUInt64 acceptedCount(const C& c) { return c.acceptedCount; }
+  static OdRcsNodeOfMainOctree* root(const C& c) { return c.root.get(); }
+  static const OdRcsVoxelList& voxels(const C& c) { return c.voxels; }
+  static float maxIntensity(const C& c) { return c.maxIntensity; }
+  static float minIntensity(const C& c) { return c.minIntensity; }
+  // Lets a test set up the state a stage starts from.
+  static C& mutate(const C& c) { return const_cast<C&>(c); }
+  static OdRcsVoxelList& voxelList(C& c) { return c.voxels; }
+  static void setLeafSize(C& c, double size) { c.leafSize = size; }
+};
