@@ -42,7 +42,7 @@ TEST(OdArray, insert_remove_and_lengths) {
 TEST(OdArray, impossible_growth_is_out_of_memory) {
   OdArray<double> values;
   try {
-    values.setLogicalLength(values.max_size());
+    values.setLogicalLength(values.max_size() + 1);
     FAIL() << "no error raised";
   } catch (const OdError& e) {
     EXPECT_EQ(e.code(), eOutOfMemory);

@@ -13,6 +13,12 @@ class CountingDataSource : public OdPointCloudDataSource {
   }
 
   CountingDataSource() { ++alive(); }
+  // A source that offers no point at all.
+  static CountingDataSource* empty() {
+    auto* source = new CountingDataSource;
+    source->m_points.clear();
+    return source;
+  }
   ~CountingDataSource() override { --alive(); }
 
   OdUInt64 pointCount() override { return m_points.size(); }

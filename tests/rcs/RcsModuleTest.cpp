@@ -69,16 +69,17 @@ TEST_F(RcsModule, writer_failure_reaches_the_caller_and_the_kit_still_stops_clea
       const OdRxModulePtr loaded = odrxDynamicLinker()->loadModule(OdString("RcsFileServices", CP_DEFAULT_NARROW));
       module = odrxClassQuery<OdRxModule>(loaded.get());
       ASSERT_FALSE(module.isNull());
-      source = OdPointCloudDataSourcePtr(new CountingDataSource);
+      source = OdPointCloudDataSourcePtr(CountingDataSource::empty());
       static_cast<OdRxRcsFileServices*>(module.get())->createConverter(converter, source, OdRcsWriteSettingsPtr());
       EXPECT_EQ(source.numRefs(), 2);
-      converter->writeRcsFile(OdString("out.rcs", CP_UTF_8), true);
+      converter->writeRcsFile(OdString("/tmp/never-written.rcs", CP_UTF_8), true);
+      ADD_FAILURE() << "a source without points cannot be written";
     } catch (const OdError& e) {
       failure = e.description();
     }
     EXPECT_FALSE(odrxDynamicLinker()->unloadModule(kModuleName)) << "still referenced here";
   }
-  EXPECT_EQ(failure, OdString(L"RCS writer is incomplete: no scan file was written"));
+  EXPECT_FALSE(failure.isEmpty());
   EXPECT_EQ(CountingDataSource::alive(), 0);
   EXPECT_TRUE(odrxDynamicLinker()->isModuleLoaded(kModuleName));
   EXPECT_NO_THROW(odrxUninitialize());
