@@ -20,9 +20,13 @@ class BitModel {
   void reset();
 
   uint32_t probabilityOfZero() const { return p0_; }
+  // Counts a coded bit; the probability adapts every few bits.
+  void update(uint32_t bit) {
+    if (bit == 0) ++zeros_;
+    if (--countdown_ == 0) refresh();
+  }
 
  private:
-  friend class ArithmeticDecoder;
   void refresh();
 
   uint32_t zeros_ = 1;
@@ -49,6 +53,11 @@ class SymbolModel {
   // Scaled cumulative frequency of the symbols below s (15-bit).
   uint32_t cumulative(uint32_t s) const { return cum_[s]; }
   uint32_t frequency(uint32_t s) const { return freq_[s]; }
+  // Counts a coded symbol; the distribution adapts every few symbols.
+  void update(uint32_t s) {
+    ++freq_[s];
+    if (--countdown_ == 0) refresh();
+  }
 
  private:
   friend class ArithmeticDecoder;
@@ -123,19 +132,18 @@ inline void ArithmeticDecoder::init(const uint8_t* data, size_t size) {
 }
 
 inline uint32_t ArithmeticDecoder::decodeBit(BitModel& m) {
-  const uint32_t split = m.p0_ * (width_ >> BitModel::kProbabilityBits);
+  const uint32_t split = m.probabilityOfZero() * (width_ >> BitModel::kProbabilityBits);
   uint32_t bit;
   if (code_ < split) {
     bit = 0;
     width_ = split;
-    ++m.zeros_;
   } else {
     bit = 1;
     code_ -= split;
     width_ -= split;
   }
   if (width_ < kMinWidth) renormalise();
-  if (--m.countdown_ == 0) m.refresh();
+  m.update(bit);
   return bit;
 }
 
@@ -182,8 +190,7 @@ inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
   code_ -= low;
   width_ = high - low;
   if (width_ < kMinWidth) renormalise();
-  ++m.freq_[s];
-  if (--m.countdown_ == 0) m.refresh();
+  m.update(s);
   return s;
 }
 

@@ -15,27 +15,23 @@ constexpr uint32_t kBytesContext = 1;
 // leaves -1 at the pointer and appends the position as the file's last 8 bytes.
 uint64_t locateTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataOffset, ChunkTable& table) {
   const int64_t pointer = loadI64(file + pointDataOffset);
-  const auto offset = static_cast<int64_t>(pointDataOffset);
-  int64_t position = pointer;
-  if (position <= offset) {
-    if (fileSize < pointDataOffset + 2 * ChunkTable::kPointerSize) {
-      table.problem = "no chunk table was written";
-      return 0;
-    }
-    position = loadI64(file + fileSize - ChunkTable::kPointerSize);
-    if (position <= offset) {
-      table.problem = "no chunk table was written";
-      return 0;
-    }
-  }
   const uint64_t chunksBegin = pointDataOffset + ChunkTable::kPointerSize;
-  if (static_cast<uint64_t>(position) < chunksBegin ||
-      static_cast<uint64_t>(position) > fileSize - ChunkTable::kHeaderSize) {
-    table.problem = "chunk table position " + std::to_string(position) + " lies outside the file (" +
+  const auto plausible = [&](int64_t position) {
+    return position >= static_cast<int64_t>(chunksBegin) &&
+           static_cast<uint64_t>(position) <= fileSize - ChunkTable::kHeaderSize;
+  };
+  if (pointer > static_cast<int64_t>(pointDataOffset)) {
+    if (plausible(pointer)) return static_cast<uint64_t>(pointer);
+    table.problem = "chunk table position " + std::to_string(pointer) + " lies outside the file (" +
                     std::to_string(fileSize) + " bytes)";
     return 0;
   }
-  return static_cast<uint64_t>(position);
+  if (fileSize >= chunksBegin + ChunkTable::kPointerSize) {
+    const int64_t appended = loadI64(file + fileSize - ChunkTable::kPointerSize);
+    if (plausible(appended)) return static_cast<uint64_t>(appended);
+  }
+  table.problem = "no chunk table was written";
+  return 0;
 }
 
 void decodeEntries(const uint8_t* file, uint64_t fileSize, uint64_t tablePosition, uint32_t chunkCount,
@@ -97,17 +93,17 @@ ChunkTable readChunkTable(const uint8_t* file, uint64_t fileSize, uint64_t point
   const uint32_t chunkCount = loadU32(file + position + 4);
   if (version != ChunkTable::kVersion) {
     table.problem = "chunk table version " + std::to_string(version) + " is not supported";
-    return table;
-  }
-  if (chunkCount == 0) {
+  } else if (chunkCount == 0) {
     if (pointCount > 0) table.problem = "chunk table lists no chunks";
-    return table;
+  } else {
+    decodeEntries(file, fileSize, position, chunkCount, pointDataOffset + ChunkTable::kPointerSize, chunkSize,
+                  pointCount, table);
   }
-  decodeEntries(file, fileSize, position, chunkCount, pointDataOffset + ChunkTable::kPointerSize, chunkSize,
-                pointCount, table);
   if (!table.problem.empty()) {
+    // A table that does not decode may have been found at a wrong position.
     table.chunks.clear();
     table.pointsCovered = 0;
+    table.chunksEnd = fileSize;
   }
   return table;
 }

@@ -1,0 +1,172 @@
+#include "LazGenerator.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "ArithmeticEncoder.h"
+#include "IntegerCompressor.h"
+#include "LazPointReader.h"
+
+namespace lazgen {
+
+namespace {
+
+constexpr size_t kHeaderSizeOffset = 94;
+constexpr size_t kPointDataOffsetOffset = 96;
+constexpr size_t kVlrCountOffset = 100;
+constexpr size_t kPointFormatOffset = 104;
+constexpr size_t kLegacyCountOffset = 107;
+constexpr size_t kLegacyByReturnOffset = 111;
+constexpr size_t kLegacyReturns = 5;
+constexpr size_t kFirstEvlrOffset = 235;
+constexpr size_t kEvlrCountOffset = 243;
+constexpr size_t kPointCount64Offset = 247;
+constexpr size_t kByReturn64Offset = 255;
+constexpr size_t kReturns64 = 15;
+constexpr size_t kExtendedHeaderSize = 375;
+constexpr size_t kMinimumHeaderSize = 227;
+constexpr size_t kVlrHeaderSize = 54;
+constexpr uint16_t kLaszipRecordId = 22204;
+constexpr size_t kLaszipChunkSizeOffset = 12;
+constexpr uint8_t kFirstExtendedFormat = 6;
+constexpr uint32_t kCountContext = 0;
+constexpr uint32_t kBytesContext = 1;
+
+uint64_t get(const std::vector<uint8_t>& b, size_t at, size_t n) {
+  if (at + n > b.size()) throw std::runtime_error("file too short for its header");
+  uint64_t v = 0;
+  for (size_t i = n; i-- > 0;) v = (v << 8) | b[at + i];
+  return v;
+}
+
+void put(std::vector<uint8_t>& b, size_t at, size_t n, uint64_t v) {
+  for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void scaleCount(std::vector<uint8_t>& b, size_t at, size_t n, uint64_t copies, bool zero) {
+  const uint64_t limit = n == 4 ? UINT32_MAX : UINT64_MAX;
+  const uint64_t v = get(b, at, n);
+  put(b, at, n, zero || (v != 0 && copies > limit / v) ? 0 : v * copies);
+}
+
+}  // namespace
+
+LazGenerator::LazGenerator(const std::string& sourcePath) : sourcePath_(sourcePath) {
+  std::ifstream in(sourcePath, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + sourcePath);
+  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  headerSize_ = static_cast<uint16_t>(get(bytes_, kHeaderSizeOffset, 2));
+  if (headerSize_ < kMinimumHeaderSize) throw std::runtime_error(sourcePath + ": header too short");
+  pointDataOffset_ = get(bytes_, kPointDataOffsetOffset, 4);
+  pointFormat_ = bytes_[kPointFormatOffset] & 0x3F;
+  pointCount_ = get(bytes_, kLegacyCountOffset, 4);
+  if (headerSize_ >= kExtendedHeaderSize && get(bytes_, kPointCount64Offset, 8) != 0) {
+    pointCount_ = get(bytes_, kPointCount64Offset, 8);
+  }
+
+  laz::LaszipInfo info;
+  bool found = false;
+  size_t at = headerSize_;
+  const uint64_t vlrs = get(bytes_, kVlrCountOffset, 4);
+  for (uint64_t i = 0; i < vlrs && at + kVlrHeaderSize <= pointDataOffset_; ++i) {
+    const char* user = reinterpret_cast<const char*>(&bytes_[at + 2]);
+    const uint16_t id = static_cast<uint16_t>(get(bytes_, at + 18, 2));
+    const uint16_t length = static_cast<uint16_t>(get(bytes_, at + 20, 2));
+    if (strncmp(user, "laszip encoded", 16) == 0 && id == kLaszipRecordId) {
+      info = laz::parseLaszipRecord(&bytes_.at(at + kVlrHeaderSize), length);
+      chunkSizeOffset_ = at + kVlrHeaderSize + kLaszipChunkSizeOffset;
+      found = true;
+    }
+    at += kVlrHeaderSize + length;
+  }
+  if (!found) throw std::runtime_error(sourcePath + ": no LASzip record");
+  if (info.compressor < 2) throw std::runtime_error(sourcePath + ": compressor without a chunk table");
+  const laz::ChunkTable table =
+      laz::readChunkTable(bytes_.data(), bytes_.size(), pointDataOffset_, info.chunkSize, pointCount_);
+  if (!table.problem.empty() || table.pointsCovered != pointCount_ || table.chunks.empty()) {
+    throw std::runtime_error(sourcePath + ": no usable chunk table (" + table.problem + ")");
+  }
+  chunks_ = table.chunks;
+}
+
+uint64_t LazGenerator::copiesFor(uint64_t minPoints) const {
+  return pointCount_ == 0 ? 0 : (minPoints + pointCount_ - 1) / pointCount_;
+}
+
+GeneratedLaz LazGenerator::write(const std::string& outPath, uint64_t copies, ChunkSizing sizing) const {
+  bool uniform = true;
+  for (const auto& c : chunks_) uniform = uniform && c.count == chunks_.front().count;
+  const bool variable = sizing == ChunkSizing::Variable || !uniform;
+  GeneratedLaz result;
+  result.chunkSize = variable ? laz::ChunkTable::kVariableChunkSize : static_cast<uint32_t>(chunks_.front().count);
+  result.pointCount = pointCount_ * copies;
+  result.chunkCount = chunks_.size() * copies;
+  result.pointDataOffset = pointDataOffset_;
+
+  const uint64_t chunksBegin = chunks_.front().start;
+  const uint64_t chunksBytes = chunks_.back().start + chunks_.back().bytes - chunksBegin;
+  result.chunkTablePosition = chunksBegin + chunksBytes * copies;
+
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot create " + outPath);
+  std::vector<uint8_t> head = headerFor(copies, result.chunkSize);
+  put(head, pointDataOffset_, laz::ChunkTable::kPointerSize, result.chunkTablePosition);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  for (uint64_t i = 0; i < copies; ++i) {
+    out.write(reinterpret_cast<const char*>(&bytes_[chunksBegin]), static_cast<std::streamsize>(chunksBytes));
+  }
+  const std::vector<uint8_t> table = encodeTable(copies, variable);
+  out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + outPath);
+  return result;
+}
+
+// Header, VLRs and the chunk table pointer, with counts scaled and no EVLRs.
+std::vector<uint8_t> LazGenerator::headerFor(uint64_t copies, uint32_t chunkSize) const {
+  std::vector<uint8_t> head(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(pointDataOffset_) +
+                                                laz::ChunkTable::kPointerSize);
+  const bool extended = pointFormat_ >= kFirstExtendedFormat;
+  const uint64_t total = pointCount_ * copies;
+  put(head, kLegacyCountOffset, 4, extended || total > UINT32_MAX ? 0 : total);
+  for (size_t r = 0; r < kLegacyReturns; ++r) {
+    scaleCount(head, kLegacyByReturnOffset + 4 * r, 4, copies, extended || total > UINT32_MAX);
+  }
+  if (headerSize_ >= kExtendedHeaderSize) {
+    put(head, kFirstEvlrOffset, 8, 0);
+    put(head, kEvlrCountOffset, 4, 0);
+    put(head, kPointCount64Offset, 8, total);
+    for (size_t r = 0; r < kReturns64; ++r) scaleCount(head, kByReturn64Offset + 8 * r, 8, copies, false);
+  }
+  put(head, chunkSizeOffset_, 4, chunkSize);
+  return head;
+}
+
+std::vector<uint8_t> LazGenerator::encodeTable(uint64_t copies, bool variable) const {
+  std::vector<uint8_t> table(laz::ChunkTable::kHeaderSize);
+  const uint64_t chunkCount = chunks_.size() * copies;
+  if (chunkCount > UINT32_MAX) throw std::runtime_error("too many chunks for one chunk table");
+  put(table, 0, 4, laz::ChunkTable::kVersion);
+  put(table, 4, 4, chunkCount);
+  ArithmeticEncoder enc;
+  IntegerCompressor values(32, 2);
+  int32_t lastCount = 0;
+  int32_t lastBytes = 0;
+  for (uint64_t i = 0; i < copies; ++i) {
+    for (const auto& c : chunks_) {
+      if (variable) {
+        values.compress(enc, lastCount, static_cast<int32_t>(c.count), kCountContext);
+        lastCount = static_cast<int32_t>(c.count);
+      }
+      values.compress(enc, lastBytes, static_cast<int32_t>(c.bytes), kBytesContext);
+      lastBytes = static_cast<int32_t>(c.bytes);
+    }
+  }
+  const std::vector<uint8_t> coded = enc.finish();
+  table.insert(table.end(), coded.begin(), coded.end());
+  return table;
+}
+
+}  // namespace lazgen
