@@ -1,0 +1,134 @@
+#pragma once
+// Reading layered LAZ fixtures for the layered decoder's tests: the file's bytes, its LASzip
+// items, and its chunks found by walking them (each chunk's own count and end), so these
+// tests do not depend on the chunk table reader.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ChunkDecoder.h"
+#include "LayeredChunkDecoder.h"
+#include "LazPointReader.h"
+
+namespace layered_test {
+
+inline std::string fixturePath(const std::string& name) { return std::string(VX_LAS_FIXTURES) + "/" + name; }
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t u32(const uint8_t* p) { return static_cast<uint32_t>(u16(p)) | static_cast<uint32_t>(u16(p + 2)) << 16; }
+inline uint64_t u64(const uint8_t* p) { return u32(p) | static_cast<uint64_t>(u32(p + 4)) << 32; }
+
+inline void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct LasFile {
+  std::vector<uint8_t> bytes;
+  uint64_t pointDataOffset = 0;
+  uint64_t pointCount = 0;
+  uint16_t recordLength = 0;
+  uint8_t pointFormat = 0;
+  laz::LaszipInfo info;  // items only; empty for an uncompressed file
+};
+
+constexpr uint16_t kLaszipRecordId = 22204;
+constexpr size_t kVlrHeaderSize = 54;
+
+inline laz::LaszipInfo readLaszipItems(const uint8_t* payload) {
+  laz::LaszipInfo info;
+  info.compressor = u16(payload);
+  info.chunkSize = u32(payload + 12);
+  const uint16_t count = u16(payload + 32);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t* item = payload + 34 + 6 * i;
+    info.items.push_back({u16(item), u16(item + 2), u16(item + 4)});
+  }
+  return info;
+}
+
+inline LasFile loadLasFile(const std::string& name) {
+  LasFile f;
+  f.bytes = readFile(fixturePath(name));
+  const uint8_t* h = f.bytes.data();
+  const uint16_t headerSize = u16(h + 94);
+  f.pointDataOffset = u32(h + 96);
+  f.pointFormat = h[104] & 0x3F;
+  f.recordLength = u16(h + 105);
+  f.pointCount = u32(h + 107);
+  if (headerSize >= 375 && u64(h + 247) != 0) f.pointCount = u64(h + 247);
+  size_t pos = headerSize;
+  for (uint32_t i = 0; i < u32(h + 100) && pos + kVlrHeaderSize <= f.pointDataOffset; ++i) {
+    const uint16_t length = u16(h + pos + 20);
+    if (std::memcmp(h + pos + 2, "laszip encoded", 14) == 0 && u16(h + pos + 18) == kLaszipRecordId) {
+      f.info = readLaszipItems(h + pos + kVlrHeaderSize);
+    }
+    pos += kVlrHeaderSize + length;
+  }
+  return f;
+}
+
+// Decodes every chunk of a layered file back to back into uncompressed records, taking each
+// chunk's point count from the chunk itself and its end from the decoder.
+inline std::vector<uint8_t> decodeLayeredChunks(const LasFile& f, uint64_t batch = UINT64_MAX) {
+  const uint8_t* data = f.bytes.data();
+  const uint64_t tablePosition = u64(data + f.pointDataOffset);
+  const uint8_t* chunk = data + f.pointDataOffset + 8;
+  const uint8_t* chunksEnd = data + tablePosition;
+  std::vector<uint8_t> records(f.pointCount * f.recordLength);
+  auto decoder = laz::makeLayeredChunkDecoder(f.info, f.recordLength);
+  uint64_t done = 0;
+  while (done < f.pointCount) {
+    const size_t size = static_cast<size_t>(chunksEnd - chunk);
+    const uint64_t stored = laz::readLayeredChunkPointCount(chunk, size, f.recordLength);
+    const uint64_t count = std::min<uint64_t>(stored, f.pointCount - done);
+    if (count == 0) throw std::runtime_error("empty chunk");
+    decoder->begin(chunk, size, count);
+    for (uint64_t left = count; left > 0;) {
+      const uint64_t n = decoder->decode(records.data() + done * f.recordLength, std::min(batch, left));
+      if (n == 0) throw std::runtime_error("decoder made no progress");
+      done += n;
+      left -= n;
+    }
+    chunk = decoder->end();
+  }
+  return records;
+}
+
+// One line of a reference dump: index, then raw values of the record.
+struct DumpPoint {
+  uint64_t index = 0;
+  int32_t x = 0, y = 0, z = 0;
+  uint32_t intensity = 0, red = 0, green = 0, blue = 0;
+};
+
+inline std::vector<DumpPoint> readDump(const std::string& name) {
+  std::ifstream in(fixturePath(name + ".txt"));
+  if (!in) throw std::runtime_error("cannot open the dump of " + name);
+  std::string line;
+  std::getline(in, line);  // column names
+  std::vector<DumpPoint> points;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    DumpPoint p;
+    double scaledX, scaledY, scaledZ;
+    fields >> p.index >> scaledX >> scaledY >> scaledZ >> p.intensity >> p.red >> p.green >> p.blue >> p.x >> p.y >> p.z;
+    if (!fields) throw std::runtime_error("bad dump line: " + line);
+    points.push_back(p);
+  }
+  return points;
+}
+
+}  // namespace layered_test
