@@ -17,7 +17,7 @@ namespace las::test {
 namespace {
 
 // Fixtures compared with their dumps: every plain LAS file, the damaged ones
-// included, and the LAZ files the decoder reads today.
+// included, and every LAZ file the reference reader could decode.
 const char* const kPlainFixtures[] = {
     "1.0_0.las",          "1.0_1.las",
     "simple1_1.las",      "point10.las",
@@ -33,18 +33,12 @@ const char* const kPlainFixtures[] = {
     "1.2-no-points.las",
 };
 
-const char* const kPointwiseLazFixtures[] = {
+const char* const kLazFixtures[] = {
     "TO_core_last_zoom.laz", "point10.las.laz",   "point-time.las.laz",
     "point-color.las.laz",   "simple.laz",        "simple-laszip-compressor-version-1.2r0.laz",
     "test.laz",              "1815.laz",          "extrabytes.laz",
-    "no-points-1.3.laz",     "point-time-1.4.las.laz",
-};
-
-// Layered compression (compressor 3) is not decoded yet; these join the dump
-// comparison by instantiating FixtureDump over them in place of
-// LazFixtureNotYetDecoded at the end of this file.
-const char* const kLayeredLazFixtures[] = {
-    "1_4_w_evlr.laz", "1.2-with-color.copc.laz", "append-bug.laz", "fullwave.laz",
+    "no-points-1.3.laz",     "point-time-1.4.las.laz", "1_4_w_evlr.laz",
+    "1.2-with-color.copc.laz", "append-bug.laz",  "fullwave.laz",
 };
 
 struct DumpRow {
@@ -190,23 +184,7 @@ std::string fixtureName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, FixtureDump, ::testing::ValuesIn(kPlainFixtures), fixtureName);
-INSTANTIATE_TEST_SUITE_P(Laz, FixtureDump, ::testing::ValuesIn(kPointwiseLazFixtures), fixtureName);
-
-class LazFixtureNotYetDecoded : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(LazFixtureNotYetDecoded, fails_to_open_with_one_line_naming_the_file_once) {
-  const std::string path = fixturePath(GetParam());
-  CollectingReader r;
-  EXPECT_FALSE(r.reader.open(path.c_str()));
-  ASSERT_EQ(r.lines.size(), 1u);
-  EXPECT_EQ(r.lines[0].rfind(path), 0u) << r.lines[0];
-  EXPECT_EQ(r.lines[0].compare(path.size(), 2, ": "), 0) << r.lines[0];
-  EXPECT_EQ(r.reader.lastError(), r.lines[0]);
-  EXPECT_FALSE(r.reader.readPoint());
-}
-
-INSTANTIATE_TEST_SUITE_P(LayeredLaz, LazFixtureNotYetDecoded, ::testing::ValuesIn(kLayeredLazFixtures),
-                         fixtureName);
+INSTANTIATE_TEST_SUITE_P(Laz, FixtureDump, ::testing::ValuesIn(kLazFixtures), fixtureName);
 
 }  // namespace
 }  // namespace las::test
