@@ -5,9 +5,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
+build_dir=${BUILD_DIR:-$root/build-release}
 
-BUILD_TYPE=${BUILD_TYPE:-Release} BUILD_DIR=$build_dir "$root/tools/setup.sh"
+BUILD_TYPE=Release BUILD_DIR=$build_dir "$root/tools/setup.sh"
 
 if [ $# -ge 2 ]; then
   input=$1

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian (as root) when it is missing, then
-# configures and builds the project into build/ (or $BUILD_DIR).
+# configures and builds the project into build/ (build-release/ for
+# BUILD_TYPE=Release, or $BUILD_DIR).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
 build_type=${BUILD_TYPE:-RelWithDebInfo}
+if [ "$build_type" = Release ]; then default_dir=$root/build-release; else default_dir=$root/build; fi
+build_dir=${BUILD_DIR:-$default_dir}
 
 packages=(g++ cmake make googletest libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
