@@ -1,7 +1,35 @@
 #include "ThreadPoolModule.h"
 
-ODRX_DEFINE_MEMBERS(ThreadPoolModule, OdRxModule)
+#include <thread>
 
-void ThreadPoolModule::initApp() {}
+#include "OdError.h"
+#include "RxObjectImpl.h"
+#include "ThreadPoolQueue.h"
+#include "ThreadPoolWorkers.h"
 
-void ThreadPoolModule::uninitApp() {}
+ODRX_DEFINE_MEMBERS(ThreadPoolModule, OdRxThreadPoolService)
+
+ThreadPoolModule::ThreadPoolModule() = default;
+
+ThreadPoolModule::~ThreadPoolModule() = default;
+
+void ThreadPoolModule::initApp() { m_workers = std::make_shared<OdThreadPoolWorkers>(numLogicalProcessors()); }
+
+void ThreadPoolModule::uninitApp() {
+  if (!m_workers) return;
+  // Queues that outlive the module keep the object but can no longer reach a thread.
+  m_workers->stop();
+  m_workers.reset();
+}
+
+unsigned ThreadPoolModule::numLogicalProcessors() const {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
+}
+
+OdApcQueuePtr ThreadPoolModule::newMultiThreadQueue(unsigned flags, unsigned maxParallel, unsigned reserved) {
+  if (flags != 0 || reserved != 0) throw OdError(eInvalidInput);
+  return OdRxObjectImpl<OdApcQueueImpl>::createObject(m_workers, maxParallel);
+}
+
+unsigned ThreadPoolModule::numWorkerThreads() const { return m_workers ? m_workers->threadCount() : 0; }

@@ -1,0 +1,87 @@
+#include "ThreadPoolQueue.h"
+
+#include <utility>
+
+#include "ThreadPoolWorkers.h"
+
+OdApcQueueImpl::OdApcQueueImpl(std::shared_ptr<OdThreadPoolWorkers> workers, unsigned maxParallel)
+    : m_workers(std::move(workers)), m_maxParallel(maxParallel), m_state(std::make_shared<State>()) {}
+
+OdApcQueueImpl::~OdApcQueueImpl() { waitUntilEnded(); }
+
+void OdApcQueueImpl::post(OdApcAtom* atom, OdApcParamType parameter) {
+  if (!atom) throw OdError(eNullPtr);
+  OdApcAtomPtr held(atom);
+  if (m_workers && reservePoolSlot()) {
+    const std::shared_ptr<State> state = m_state;
+    OdThreadPoolWorkers::Task task = [state, held, parameter]() mutable { state->runEntry(held, parameter); };
+    if (m_workers->tryDispatch(task)) return;
+    releasePoolSlot();
+  }
+  held->run(parameter);
+}
+
+void OdApcQueueImpl::wait() {
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  m_state->allEnded.wait(lock, [this] { return m_state->running == 0; });
+  if (m_state->kitFailure) {
+    // A plain copy: the pool reports a kit error by its code and description.
+    const OdError failure(*m_state->kitFailure);
+    m_state->kitFailure.reset();
+    m_state->otherFailure = nullptr;
+    throw failure;
+  }
+  if (m_state->otherFailure) {
+    const std::exception_ptr failure = m_state->otherFailure;
+    m_state->otherFailure = nullptr;
+    std::rethrow_exception(failure);
+  }
+}
+
+bool OdApcQueueImpl::reservePoolSlot() {
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  if (m_maxParallel != 0 && m_state->running >= m_maxParallel) return false;
+  ++m_state->running;
+  return true;
+}
+
+void OdApcQueueImpl::releasePoolSlot() { m_state->endEntry(); }
+
+void OdApcQueueImpl::waitUntilEnded() {
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  m_state->allEnded.wait(lock, [this] { return m_state->running == 0; });
+}
+
+void OdApcQueueImpl::State::runEntry(OdApcAtomPtr& atom, OdApcParamType parameter) {
+  try {
+    atom->run(parameter);
+  } catch (...) {
+    recordFailure(std::current_exception());
+  }
+  // The reference goes before the entry counts as ended, so wait sees it dropped.
+  atom.release();
+  endEntry();
+}
+
+void OdApcQueueImpl::State::recordFailure(std::exception_ptr failure) {
+  std::optional<OdError> kitError;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const OdError& e) {
+    kitError.emplace(e);
+  } catch (...) {
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (kitFailure || otherFailure) return;
+  if (kitError) {
+    kitFailure = std::move(kitError);
+  } else {
+    otherFailure = failure;
+  }
+}
+
+void OdApcQueueImpl::State::endEntry() {
+  std::lock_guard<std::mutex> lock(mutex);
+  --running;
+  if (running == 0) allEnded.notify_all();
+}

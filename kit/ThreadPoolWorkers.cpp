@@ -1,0 +1,65 @@
+#include "ThreadPoolWorkers.h"
+
+#include <utility>
+
+OdThreadPoolWorkers::OdThreadPoolWorkers(unsigned threadCount) {
+  const unsigned count = threadCount > 0 ? threadCount : 1;
+  m_threads.reserve(count);
+  try {
+    for (unsigned i = 0; i < count; ++i) {
+      m_threads.emplace_back(&OdThreadPoolWorkers::workerLoop, this);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_idle;
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+OdThreadPoolWorkers::~OdThreadPoolWorkers() { stop(); }
+
+bool OdThreadPoolWorkers::tryDispatch(Task& task) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping || m_idle == 0) return false;
+    m_tasks.push_back(std::move(task));
+    --m_idle;
+  }
+  m_wake.notify_one();
+  return true;
+}
+
+void OdThreadPoolWorkers::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& thread : m_threads) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+unsigned OdThreadPoolWorkers::idleCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_idle;
+}
+
+void OdThreadPoolWorkers::workerLoop() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+      // Tasks handed out before the stop still run: their posters wait for them.
+      if (m_tasks.empty()) return;
+      task = std::move(m_tasks.front());
+      m_tasks.pop_front();
+    }
+    task();
+    task = nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_idle;
+  }
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "ExSystemServices.h"
+#include "OdErrorTypes.h"
+#include "RxDynamicLinker.h"
+#include "RxKit.h"
+#include "RxObjectImpl.h"
+#include "RxStaticModule.h"
+#include "ThreadPool.h"
+#include "ThreadPoolModule.h"
+
+namespace {
+
+const OdRxStaticModuleEntry kTable[] = {
+    {L"ThreadPool", &OdRxStaticModule<ThreadPoolModule>::createModule},
+    {L"", nullptr},
+};
+
+// Threads of this process, as the system lists them.
+int processThreadCount() {
+  int count = 0;
+  DIR* const dir = ::opendir("/proc/self/task");
+  if (!dir) return -1;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+// A gate the test opens once; entries wait at it.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_open = true;
+    }
+    m_changed.notify_all();
+  }
+  void pass() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_open; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_open = false;
+};
+
+// Counts arrivals; a waiter returns once a given number has arrived.
+class Arrivals {
+ public:
+  void arrive() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_count;
+    }
+    m_changed.notify_all();
+  }
+  void waitFor(int count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_count >= count; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_count = 0;
+};
+
+// Records each run's parameter and thread; can hold runs at a gate or make them raise.
+class RecordingAtom : public OdApcAtom {
+ public:
+  enum class Failure { none, kitError, otherError };
+
+  void run(OdApcParamType parameter) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      parameters.push_back(parameter);
+      threads.insert(std::this_thread::get_id());
+    }
+    started.arrive();
+    if (holdAtGate) gate.pass();
+    if (failOn == parameter || failOn < 0) {
+      if (failure == Failure::kitError) throw OdError_FileNotFound(OdString(L"/missing/voxel"));
+      if (failure == Failure::otherError) throw std::runtime_error("not a kit error");
+    }
+  }
+  void runWithObject(OdRxObject*) override { ++objectRuns; }
+
+  std::mutex mutex;
+  std::vector<OdApcParamType> parameters;
+  std::set<std::thread::id> threads;
+  Arrivals started;
+  Gate gate;
+  bool holdAtGate = false;
+  Failure failure = Failure::none;
+  OdApcParamType failOn = -2;  // -1: every run fails
+  int objectRuns = 0;
+};
+
+typedef OdSmartPtr<RecordingAtom> RecordingAtomPtr;
+
+class ThreadPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odrxInitStaticModuleMap(kTable);
+    odrxInitialize(&m_services);
+  }
+  void TearDown() override {
+    if (odrxIsInitialized()) odrxUninitialize();
+  }
+
+  static OdRxThreadPoolServicePtr loadService() {
+    const OdRxModulePtr module = odrxDynamicLinker()->loadApp(L"ThreadPool");
+    return odrxClassQuery<OdRxThreadPoolService>(module.get());
+  }
+  static RecordingAtomPtr newAtom() { return OdRxObjectImpl<RecordingAtom>::createObject(); }
+
+  OdStaticRxObject<ExSystemServices> m_services;
+};
+
+TEST_F(ThreadPool, module_answers_the_service_query_and_counts_processors) {
+  const OdRxThreadPoolServicePtr service = loadService();
+  ASSERT_FALSE(service.isNull());
+  EXPECT_EQ(service->isA(), ThreadPoolModule::desc());
+  EXPECT_GE(service->numLogicalProcessors(), 1u);
+  EXPECT_EQ(service->numLogicalProcessors(), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TEST_F(ThreadPool, starts_a_thread_per_processor_on_load_and_joins_them_on_unload) {
+  const int before = processThreadCount();
+  unsigned processors = 0;
+  {
+    const OdRxThreadPoolServicePtr service = loadService();
+    processors = service->numLogicalProcessors();
+    EXPECT_EQ(static_cast<ThreadPoolModule*>(service.get())->numWorkerThreads(), processors);
+    EXPECT_EQ(processThreadCount(), before + static_cast<int>(processors));
+  }
+  ASSERT_TRUE(odrxDynamicLinker()->unloadModule(L"ThreadPool"));
+  EXPECT_EQ(processThreadCount(), before);
+}
+
+TEST_F(ThreadPool, runs_every_posted_entry_once_on_pool_threads_and_drops_its_references) {
+  const OdRxThreadPoolServicePtr service = loadService();
+  const unsigned n = service->numLogicalProcessors();
+  const RecordingAtomPtr atom = newAtom();
+  atom->holdAtGate = true;
+  const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+  for (unsigned i = 0; i < n; ++i) queue->post(atom.get(), static_cast<OdApcParamType>(i));
+  atom->started.waitFor(static_cast<int>(n));
+  EXPECT_EQ(atom->numRefs(), static_cast<long>(n) + 1) << "each running entry holds a reference";
+  atom->gate.open();
+  queue->wait();
+
+  EXPECT_EQ(atom->numRefs(), 1);
+  std::vector<OdApcParamType> seen = atom->parameters;
+  std::sort(seen.begin(), seen.end());
+  std::vector<OdApcParamType> expected(n);
+  for (unsigned i = 0; i < n; ++i) expected[i] = static_cast<OdApcParamType>(i);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(atom->threads.size(), n) << "all entries ran at once, each on its own thread";
+  EXPECT_EQ(atom->threads.count(std::this_thread::get_id()), 0u);
+  EXPECT_EQ(atom->objectRuns, 0);
+}
+
+TEST_F(ThreadPool, wait_returns_at_once_when_nothing_was_posted) {
+  const OdApcQueuePtr queue = loadService()->newMultiThreadQueue(0, 0, 0);
+  EXPECT_NO_THROW(queue->wait());
+}
+
+TEST_F(ThreadPool, kit_error_on_a_pool_thread_reaches_wait_as_a_plain_copy) {
+  const OdRxThreadPoolServicePtr service = loadService();
+  const RecordingAtomPtr atom = newAtom();
+  atom->failure = RecordingAtom::Failure::kitError;
+  atom->failOn = 0;
+  const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+  queue->post(atom.get(), 0);
+  queue->post(atom.get(), 1);
+
+  const OdError_FileNotFound original(OdString(L"/missing/voxel"));
+  bool caught = false;
+  try {
+    queue->wait();
+  } catch (const OdError_FileNotFound&) {
+    ADD_FAILURE() << "the error arrives as a copy of its OdError part";
+  } catch (const OdError& e) {
+    caught = true;
+    EXPECT_EQ(e.code(), original.code());
+    EXPECT_EQ(e.description(), original.description());
+  }
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(atom->parameters.size(), 2u) << "the other entry still ran";
+  EXPECT_EQ(atom->numRefs(), 1);
+  EXPECT_NO_THROW(queue->wait()) << "a failure is raised once";
+}
+
+TEST_F(ThreadPool, other_exception_on_a_pool_thread_reaches_wait_as_it_was) {
+  const RecordingAtomPtr atom = newAtom();
+  atom->failure = RecordingAtom::Failure::otherError;
+  atom->failOn = 0;
+  const OdApcQueuePtr queue = loadService()->newMultiThreadQueue(0, 0, 0);
+  queue->post(atom.get(), 0);
+  EXPECT_THROW(queue->wait(), std::runtime_error);
+}
+
+TEST_F(ThreadPool, several_failures_raise_one_exception) {
+  const OdRxThreadPoolServicePtr service = loadService();
+  const RecordingAtomPtr atom = newAtom();
+  atom->failure = RecordingAtom::Failure::kitError;
+  atom->failOn = -1;
+  const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+  const unsigned n = service->numLogicalProcessors();
+  for (unsigned i = 0; i < n; ++i) queue->post(atom.get(), static_cast<OdApcParamType>(i));
+  EXPECT_THROW(queue->wait(), OdError);
+  EXPECT_NO_THROW(queue->wait());
+  EXPECT_EQ(atom->parameters.size(), n);
+}
+
+TEST_F(ThreadPool, entry_without_a_free_thread_runs_in_the_poster_and_raises_out_of_post) {
+  const OdRxThreadPoolServicePtr service = loadService();
+  const unsigned n = service->numLogicalProcessors();
+  const RecordingAtomPtr busy = newAtom();
+  busy->holdAtGate = true;
+  const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+  for (unsigned i = 0; i < n; ++i) queue->post(busy.get(), static_cast<OdApcParamType>(i));
+  busy->started.waitFor(static_cast<int>(n));
+
+  const RecordingAtomPtr extra = newAtom();
+  extra->failure = RecordingAtom::Failure::kitError;
+  extra->failOn = 7;
+  queue->post(extra.get(), 3);
+  ASSERT_EQ(extra->threads.size(), 1u);
+  EXPECT_EQ(*extra->threads.begin(), std::this_thread::get_id());
+  EXPECT_EQ(extra->numRefs(), 1) << "the inline entry has ended before post returns";
+  EXPECT_THROW(queue->post(extra.get(), 7), OdError_FileNotFound) << "raised as it was, out of post";
+
+  busy->gate.open();
+  EXPECT_NO_THROW(queue->wait()) << "the inline failure is not raised again by wait";
+}
+
+TEST_F(ThreadPool, queue_limit_sends_further_entries_to_the_poster) {
+  const RecordingAtomPtr atom = newAtom();
+  atom->holdAtGate = true;
+  const OdApcQueuePtr queue = loadService()->newMultiThreadQueue(0, 1, 0);
+  queue->post(atom.get(), 0);
+  atom->started.waitFor(1);
+  std::thread::id ranOn;
+  {
+    const RecordingAtomPtr second = newAtom();
+    queue->post(second.get(), 1);
+    ranOn = *second->threads.begin();
+  }
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  atom->gate.open();
+  queue->wait();
+}
+
+TEST_F(ThreadPool, released_queue_lets_its_running_entries_end_first) {
+  const RecordingAtomPtr atom = newAtom();
+  atom->holdAtGate = true;
+  {
+    OdApcQueuePtr queue = loadService()->newMultiThreadQueue(0, 0, 0);
+    queue->post(atom.get(), 0);
+    atom->started.waitFor(1);
+    std::thread opener([&] { atom->gate.open(); });
+    queue.release();
+    opener.join();
+  }
+  EXPECT_EQ(atom->numRefs(), 1);
+}
+
+TEST_F(ThreadPool, queue_outliving_the_module_runs_entries_in_the_poster) {
+  OdApcQueuePtr queue = loadService()->newMultiThreadQueue(0, 0, 0);
+  ASSERT_TRUE(odrxDynamicLinker()->unloadModule(L"ThreadPool"));
+  const RecordingAtomPtr atom = newAtom();
+  queue->post(atom.get(), 5);
+  ASSERT_EQ(atom->threads.size(), 1u);
+  EXPECT_EQ(*atom->threads.begin(), std::this_thread::get_id());
+}
+
+TEST_F(ThreadPool, rejects_unknown_queue_flags) {
+  EXPECT_THROW(loadService()->newMultiThreadQueue(1, 0, 0), OdError);
+}
+
+}  // namespace
