@@ -1,7 +1,112 @@
-#include "PointCloudConverterImpl.h"
+#include "VoxelProcessing.h"
 
-#include "OdError.h"
+#include "OdErrorTypes.h"
+#include "RxDynamicLinker.h"
+#include "RxKit.h"
+#include "RxObjectImpl.h"
+#include "VoxelBuilder.h"
 
-void OdPointCloudConverterImpl::processVoxels(bool) {
-  throw OdError(OdString(L"RCS writer is incomplete: no scan file was written"));
+namespace {
+
+const wchar_t* const kThreadPoolModuleName = L"ThreadPool";
+
+OdRxThreadPoolServicePtr loadThreadPoolService() {
+  OdRxModulePtr module = odrxDynamicLinker()->loadApp(kThreadPoolModuleName, false);
+  OdRxThreadPoolServicePtr service = odrxClassQuery<OdRxThreadPoolService>(module.get());
+  if (service.isNull()) throw OdError_NotThatKindOfClass(module->isA(), OdRxThreadPoolService::desc());
+  return service;
+}
+
+OdApcAtomPtr newLeafNodeProc(const VoxelCursorPtr& cursor, OdUInt64 batchSize, const OdRcsVoxelBuild& build) {
+  typedef OdPointCloudConverterImpl::LeafNodeProc LeafNodeProc;
+  const OdSmartPtr<LeafNodeProc> proc = OdRxObjectImpl<LeafNodeProc>::createObject();
+  proc->setCursor(cursor);
+  proc->setBatchSize(batchSize);
+  proc->setBuild(build);
+  OdApcAtomPtr atom = odrxClassQuery<OdApcAtom>(proc.get());
+  if (atom.isNull()) throw OdError_NotThatKindOfClass(proc->isA(), OdApcAtom::desc());
+  return atom;
+}
+
+void processSequentially(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
+  for (OdRcsNodeOfMainOctree* const voxel : voxels) build(voxel);
+}
+
+void processInParallel(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
+  OdRxThreadPoolServicePtr service = loadThreadPoolService();
+  const unsigned processors = service->numLogicalProcessors();
+  VoxelCursorPtr cursor(new VoxelCursor{&voxels, voxels.begin()});
+  OdApcAtomPtr item = newLeafNodeProc(cursor, odrcsVoxelBatchSize(voxels.size(), processors), build);
+  OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+  try {
+    for (unsigned i = 0; i < processors; ++i) queue->post(item.get(), static_cast<OdApcParamType>(i));
+  } catch (...) {
+    // A run in this thread failed; runs already on pool threads still use the voxels.
+    try {
+      queue->wait();
+    } catch (...) {
+    }
+    throw;
+  }
+  queue->wait();
+  queue.release();
+  item.release();
+  cursor.release();
+  service.release();
+}
+
+}  // namespace
+
+ODRX_DEFINE_MEMBERS(OdPointCloudConverterImpl::LeafNodeProc, OdApcAtom)
+
+void odrcsBuildVoxel(OdRcsNodeOfMainOctree* voxel) {
+  OdRcsVoxelBuilder builder(voxel);
+  builder.buildVoxel();
+}
+
+OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors) {
+  const OdUInt64 share = processors > 0 ? voxelCount / processors : voxelCount;
+  const OdUInt64 capped = share < OdPointCloudConverterImpl::LeafNodeProc::kMaxBatchSize
+                              ? share
+                              : OdPointCloudConverterImpl::LeafNodeProc::kMaxBatchSize;
+  return capped > 1 ? capped : 1;
+}
+
+void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build) {
+  if (multiThreaded) {
+    processInParallel(voxels, build);
+  } else {
+    processSequentially(voxels, build);
+  }
+}
+
+void OdPointCloudConverterImpl::processVoxels(bool multiThreaded) {
+  odrcsProcessVoxelList(voxels, multiThreaded, &odrcsBuildVoxel);
+}
+
+OdPointCloudConverterImpl::LeafNodeProc::LeafNodeProc() = default;
+
+OdPointCloudConverterImpl::LeafNodeProc::~LeafNodeProc() = default;
+
+void OdPointCloudConverterImpl::LeafNodeProc::run(OdApcParamType) {
+  for (;;) {
+    BatchSlots slots = {};
+    const OdUInt64 taken = takeBatch(slots);
+    if (taken == 0) return;
+    for (OdUInt64 i = 0; i < taken; ++i) build(slots[i]);
+  }
+}
+
+void OdPointCloudConverterImpl::LeafNodeProc::runWithObject(OdRxObject*) {}
+
+OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots) {
+  const OdUInt64 limit = batchSize == 0 ? 1 : (batchSize < kMaxBatchSize ? batchSize : kMaxBatchSize);
+  std::lock_guard<std::mutex> guard(lock);
+  if (cursor.isNull()) return 0;
+  OdUInt64 taken = 0;
+  while (taken < limit && cursor->position != cursor->list->end()) {
+    slots[taken++] = *cursor->position;
+    ++cursor->position;
+  }
+  return taken;
 }

@@ -1,0 +1,60 @@
+#pragma once
+// The voxel stage: every voxel of the converter's list built once, one by one or on the
+// kit's thread pool, where posted runs of one work item take batches of voxels.
+
+#include <functional>
+#include <mutex>
+
+#include "NodeOfMainOctree.h"
+#include "OdCountedPtr.h"
+#include "PointCloudConverterImpl.h"
+#include "ThreadPool.h"
+
+// The next voxel to hand out; shared by processVoxels and its work item.
+struct VoxelCursor {
+  OdRcsVoxelList* list = nullptr;
+  OdRcsVoxelList::iterator position;  // the list's end once every voxel is handed out
+};
+
+typedef OdCountedPtr<VoxelCursor> VoxelCursorPtr;
+
+// What the stage does with one voxel; must be safe to call for different voxels at once.
+typedef std::function<void(OdRcsNodeOfMainOctree*)> OdRcsVoxelBuild;
+
+// Builds the voxel with a fresh OdRcsVoxelBuilder.
+void odrcsBuildVoxel(OdRcsNodeOfMainOctree* voxel);
+
+// Voxels one run takes under the lock: voxelCount / processors, at most 100, at least 1.
+OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors);
+
+// Applies build to every voxel of the list exactly once: in list order on this thread, or
+// spread over the "ThreadPool" module's threads. Raises what a build raised.
+void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build);
+
+class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {
+  ODRX_DECLARE_MEMBERS(LeafNodeProc);
+
+  static constexpr OdUInt64 kMaxBatchSize = 100;
+
+  LeafNodeProc();
+  ~LeafNodeProc() override;
+
+  void setCursor(const VoxelCursorPtr& voxelCursor) { cursor = voxelCursor; }
+  void setBatchSize(OdUInt64 size) { batchSize = size; }
+  void setBuild(const OdRcsVoxelBuild& voxelBuild) { build = voxelBuild; }
+
+  // Builds batches of voxels from the cursor until none is left; the parameter is unused.
+  void run(OdApcParamType parameter) override;
+  void runWithObject(OdRxObject* parameter) override;
+
+ private:
+  typedef OdRcsNodeOfMainOctree* BatchSlots[kMaxBatchSize];
+
+  // Fills the slots under the lock; returns the number taken.
+  OdUInt64 takeBatch(BatchSlots& slots);
+
+  VoxelCursorPtr cursor;
+  std::mutex lock;
+  OdUInt64 batchSize = kMaxBatchSize;
+  OdRcsVoxelBuild build;
+};

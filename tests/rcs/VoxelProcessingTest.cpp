@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "KitInTempFolder.h"
+#include "OdErrorTypes.h"
+#include "StaticModules.h"
+#include "ThreadPool.h"
+#include "VoxelProcessing.h"
+
+namespace {
+
+// A voxel list over nodes the test owns; each node's numPoints is its list position.
+class VoxelSet {
+ public:
+  explicit VoxelSet(std::size_t count) : m_builds(count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      m_nodes.emplace_back(new OdRcsNodeOfMainOctree);
+      m_nodes.back()->setNumPoints(i);
+      m_nodes.back()->setLeaf(true);
+      list.push_back(m_nodes.back().get());
+    }
+  }
+
+  // Records the build of one voxel; raises for the voxel at failAt.
+  void build(OdRcsNodeOfMainOctree* voxel) {
+    const std::size_t index = static_cast<std::size_t>(voxel->numPoints());
+    m_builds[index].fetch_add(1);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_order.push_back(index);
+      m_threads.insert(std::this_thread::get_id());
+    }
+    if (index == failAt) {
+      if (failWithKitError) throw OdError_FileNotFound(OdString(L"/tmp/voxel-file-that-went-away"));
+      throw std::bad_alloc();
+    }
+  }
+
+  OdRcsVoxelBuild builder() {
+    return [this](OdRcsNodeOfMainOctree* voxel) { build(voxel); };
+  }
+
+  int buildsOf(std::size_t index) const { return m_builds[index].load(); }
+  std::size_t voxelsBuiltOnce() const {
+    std::size_t count = 0;
+    for (const auto& b : m_builds) count += b.load() == 1 ? 1 : 0;
+    return count;
+  }
+  int mostBuildsOfOneVoxel() const {
+    int most = 0;
+    for (const auto& b : m_builds) most = std::max(most, b.load());
+    return most;
+  }
+  const std::vector<std::size_t>& order() const { return m_order; }
+  const std::set<std::thread::id>& threads() const { return m_threads; }
+
+  OdRcsVoxelList list;
+  std::size_t failAt = static_cast<std::size_t>(-1);
+  bool failWithKitError = true;
+
+ private:
+  std::vector<std::unique_ptr<OdRcsNodeOfMainOctree>> m_nodes;
+  std::vector<std::atomic<int>> m_builds;
+  std::mutex m_mutex;
+  std::vector<std::size_t> m_order;
+  std::set<std::thread::id> m_threads;
+};
+
+class VoxelProcessing : public KitInTempFolder {
+ protected:
+  void SetUp() override {
+    odrxInitStaticModuleMap(staticModuleTable);
+    KitInTempFolder::SetUp();
+  }
+  static OdRxThreadPoolServicePtr service() {
+    return odrxClassQuery<OdRxThreadPoolService>(odrxDynamicLinker()->loadApp(L"ThreadPool").get());
+  }
+};
+
+struct BatchCase {
+  OdUInt64 voxels;
+  OdUInt64 processors;
+  OdUInt64 batch;
+};
+
+class VoxelBatchSize : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(VoxelBatchSize, divides_voxels_by_processors_capped_at_100_and_at_least_1) {
+  const BatchCase& c = GetParam();
+  EXPECT_EQ(odrcsVoxelBatchSize(c.voxels, c.processors), c.batch) << c.voxels << " voxels on " << c.processors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VoxelBatchSize,
+                         ::testing::Values(BatchCase{1000, 8, 100}, BatchCase{250, 8, 31}, BatchCase{5, 8, 1},
+                                           BatchCase{0, 8, 1}, BatchCase{799, 8, 99}, BatchCase{800, 8, 100},
+                                           BatchCase{7, 1, 7}, BatchCase{100000, 1, 100},
+                                           BatchCase{16, 8, 2}));
+
+TEST_F(VoxelProcessing, sequential_mode_builds_in_list_order_on_the_calling_thread) {
+  VoxelSet set(37);
+  odrcsProcessVoxelList(set.list, false, set.builder());
+  std::vector<std::size_t> expected(37);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  EXPECT_EQ(set.order(), expected);
+  ASSERT_EQ(set.threads().size(), 1u);
+  EXPECT_EQ(*set.threads().begin(), std::this_thread::get_id());
+}
+
+TEST_F(VoxelProcessing, sequential_failure_leaves_the_later_voxels_unbuilt) {
+  VoxelSet set(10);
+  set.failAt = 4;
+  EXPECT_THROW(odrcsProcessVoxelList(set.list, false, set.builder()), OdError_FileNotFound);
+  EXPECT_EQ(set.order(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+class VoxelProcessingCounts : public VoxelProcessing, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(VoxelProcessingCounts, parallel_mode_builds_every_voxel_exactly_once) {
+  VoxelSet set(GetParam());
+  odrcsProcessVoxelList(set.list, true, set.builder());
+  EXPECT_EQ(set.voxelsBuiltOnce(), GetParam());
+  EXPECT_LE(set.mostBuildsOfOneVoxel(), 1);
+  EXPECT_EQ(set.threads().count(std::this_thread::get_id()), 0u) << "the pool had a free thread for each run";
+}
+
+INSTANTIATE_TEST_SUITE_P(ListSizes, VoxelProcessingCounts, ::testing::Values(0, 1, 5, 250, 1000, 4321));
+
+TEST_F(VoxelProcessing, both_modes_build_nothing_for_an_empty_list) {
+  VoxelSet set(0);
+  odrcsProcessVoxelList(set.list, false, set.builder());
+  odrcsProcessVoxelList(set.list, true, set.builder());
+  EXPECT_TRUE(set.order().empty());
+}
+
+TEST_F(VoxelProcessing, failure_on_a_pool_thread_reaches_the_caller_as_a_copy_after_the_other_runs) {
+  VoxelSet set(1000);
+  set.failAt = 517;
+  const OdError_FileNotFound original(OdString(L"/tmp/voxel-file-that-went-away"));
+  bool caught = false;
+  try {
+    odrcsProcessVoxelList(set.list, true, set.builder());
+  } catch (const OdError_FileNotFound&) {
+    ADD_FAILURE() << "a pool thread's kit error arrives as a plain OdError copy";
+  } catch (const OdError& e) {
+    caught = true;
+    EXPECT_EQ(e.code(), original.code());
+    EXPECT_EQ(e.description(), original.description());
+  }
+  ASSERT_TRUE(caught);
+  EXPECT_EQ(set.buildsOf(517), 1) << "a failed voxel is never retried";
+  EXPECT_LE(set.mostBuildsOfOneVoxel(), 1);
+  const std::size_t batch = odrcsVoxelBatchSize(1000, service()->numLogicalProcessors());
+  // Only the failing run's rest of its batch stays unbuilt; the other runs empty the list.
+  EXPECT_GE(set.voxelsBuiltOnce(), 1000 - batch + 1);
+  EXPECT_EQ(set.order().size(), set.voxelsBuiltOnce()) << "no build still running after the stage";
+}
+
+TEST_F(VoxelProcessing, other_exception_on_a_pool_thread_passes_as_it_was) {
+  VoxelSet set(64);
+  set.failAt = 3;
+  set.failWithKitError = false;
+  EXPECT_THROW(odrcsProcessVoxelList(set.list, true, set.builder()), std::bad_alloc);
+}
+
+// Keeps every pool thread busy, so the stage's postings run in the calling thread.
+class PoolOccupier : public OdApcAtom {
+ public:
+  void run(OdApcParamType) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_started;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_released; });
+  }
+  void runWithObject(OdRxObject*) override {}
+  void waitForStarted(int count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_started >= count; });
+  }
+  void release_all() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_started = 0;
+  bool m_released = false;
+};
+
+TEST_F(VoxelProcessing, failure_in_the_posting_thread_leaves_through_post_unchanged) {
+  const OdRxThreadPoolServicePtr pool = service();
+  const int n = static_cast<int>(pool->numLogicalProcessors());
+  const OdSmartPtr<PoolOccupier> occupier = OdRxObjectImpl<PoolOccupier>::createObject();
+  const OdApcQueuePtr busy = pool->newMultiThreadQueue(0, 0, 0);
+  for (int i = 0; i < n; ++i) busy->post(occupier.get(), i);
+  occupier->waitForStarted(n);
+
+  VoxelSet set(20);
+  set.failAt = 0;
+  EXPECT_THROW(odrcsProcessVoxelList(set.list, true, set.builder()), OdError_FileNotFound);
+  occupier->release_all();
+  busy->wait();
+
+  EXPECT_EQ(set.order(), std::vector<std::size_t>{0}) << "the rest of the batch and the later postings never ran";
+  ASSERT_EQ(set.threads().size(), 1u);
+  EXPECT_EQ(*set.threads().begin(), std::this_thread::get_id());
+}
+
+TEST_F(VoxelProcessing, posting_thread_builds_everything_when_the_pool_is_busy) {
+  const OdRxThreadPoolServicePtr pool = service();
+  const int n = static_cast<int>(pool->numLogicalProcessors());
+  const OdSmartPtr<PoolOccupier> occupier = OdRxObjectImpl<PoolOccupier>::createObject();
+  const OdApcQueuePtr busy = pool->newMultiThreadQueue(0, 0, 0);
+  for (int i = 0; i < n; ++i) busy->post(occupier.get(), i);
+  occupier->waitForStarted(n);
+
+  VoxelSet set(333);
+  odrcsProcessVoxelList(set.list, true, set.builder());
+  occupier->release_all();
+  busy->wait();
+  EXPECT_EQ(set.voxelsBuiltOnce(), 333u);
+}
+
+TEST_F(VoxelProcessing, stage_leaves_the_thread_pool_loaded_and_unreferenced) {
+  VoxelSet set(3);
+  odrcsProcessVoxelList(set.list, true, set.builder());
+  const OdRxModulePtr module = odrxDynamicLinker()->getModule(L"ThreadPool");
+  ASSERT_FALSE(module.isNull());
+  EXPECT_EQ(module->numRefs(), 2) << "the linker's and this test's references only";
+}
+
+class NotAThreadPool : public OdRxModule {
+  ODRX_DECLARE_MEMBERS(NotAThreadPool);
+  void initApp() override {}
+  void uninitApp() override {}
+};
+ODRX_DEFINE_MEMBERS(NotAThreadPool, OdRxModule)
+
+const OdRxStaticModuleEntry kWrongTable[] = {
+    {L"ThreadPool", &OdRxStaticModule<NotAThreadPool>::createModule},
+    {L"", nullptr},
+};
+const OdRxStaticModuleEntry kNoPoolTable[] = {{L"", nullptr}};
+
+class VoxelProcessingWithoutPool : public KitInTempFolder, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    odrxInitStaticModuleMap(GetParam() ? kWrongTable : kNoPoolTable);
+    KitInTempFolder::SetUp();
+  }
+  void TearDown() override {
+    KitInTempFolder::TearDown();
+    odrxInitStaticModuleMap(staticModuleTable);
+  }
+};
+
+TEST_P(VoxelProcessingWithoutPool, parallel_mode_fails_before_any_build_and_sequential_mode_needs_no_pool) {
+  VoxelSet set(4);
+  if (GetParam()) {
+    try {
+      odrcsProcessVoxelList(set.list, true, set.builder());
+      ADD_FAILURE() << "a module that is no thread pool";
+    } catch (const OdError_NotThatKindOfClass& e) {
+      EXPECT_EQ(e.objectClass(), NotAThreadPool::desc());
+      EXPECT_EQ(e.wantedClass(), OdRxThreadPoolService::desc());
+    }
+  } else {
+    EXPECT_THROW(odrcsProcessVoxelList(set.list, true, set.builder()), OdError_FileNotFound);
+  }
+  EXPECT_TRUE(set.order().empty());
+  odrcsProcessVoxelList(set.list, false, set.builder());
+  EXPECT_EQ(set.voxelsBuiltOnce(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrongOrMissingModule, VoxelProcessingWithoutPool, ::testing::Bool());
+
+}  // namespace
