@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "RxKit.h"
+#include "SystemServices.h"
+
 OdRcsNodeOfMainOctree::OdRcsNodeOfMainOctree()
     : m_pointStore(new OdRcsWorkPointChunkList(kChunkCapacity)) {}
 
@@ -15,4 +18,20 @@ void OdRcsNodeOfMainOctree::setInnerNodeCounts(const OdInt32* counts) {
 void OdRcsNodeOfMainOctree::setLeafCounts(const OdInt32* counts) {
   if (counts == nullptr) return;
   m_leafCounts.assign(counts, counts + kDepthSlots);
+}
+
+void OdRcsNodeOfMainOctree::countPoint(const OdRcsWorkPoint& point) {
+  ++m_numPoints;
+  m_pointBox.addPoint(OdGePoint3d(point.x, point.y, point.z));
+}
+
+void OdRcsNodeOfMainOctree::bufferPoint(const OdRcsWorkPoint& point) { m_pointStore->append(point); }
+
+void OdRcsNodeOfMainOctree::flushPoints() {
+  const OdStreamBufPtr out =
+      odrxSystemServices()->createFile(m_filePath, kFileWrite, kShareReadWrite, kOpenAlways);
+  out->seek(0, kSeekFromEnd);
+  m_pointStore->forEach([&out](const OdRcsWorkPoint& point) { odrcsWriteWorkPoint(point, *out); });
+  // Emptied only once every record is written, so a failed flush keeps them.
+  m_pointStore->clear();
 }

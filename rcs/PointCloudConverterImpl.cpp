@@ -3,6 +3,40 @@
 #include <utility>
 
 #include "OdError.h"
+#include "RxKit.h"
+#include "SystemServices.h"
+
+namespace {
+
+// Metres per unit of the data source's coordinates.
+double unitFactor(OdInt32 unitsCode) {
+  switch (unitsCode) {
+    case kRcsUnitsMillimetre: return 0.001;
+    case kRcsUnitsCentimetre: return 0.01;
+    case kRcsUnitsInch: return 0.0254;
+    case kRcsUnitsFoot: return 0.3048;
+    case kRcsUnitsUsSurveyFoot: return 0.3048006096012192;
+    default: return 1.0;
+  }
+}
+
+OdRcsWorkPoint workPointOf(const OdRcsSourcePoint& source) {
+  OdRcsWorkPoint point;
+  point.x = source.x;
+  point.y = source.y;
+  point.z = source.z;
+  point.color = source.color;
+  point.intensity = source.intensity;
+  return point;
+}
+
+void writeUInt32(OdStreamBuf& stream, OdUInt32 value) {
+  const OdUInt8 bytes[4] = {static_cast<OdUInt8>(value), static_cast<OdUInt8>(value >> 8),
+                            static_cast<OdUInt8>(value >> 16), static_cast<OdUInt8>(value >> 24)};
+  stream.putBytes(bytes, sizeof bytes);
+}
+
+}  // namespace
 
 OdPointCloudConverterImpl::OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source,
                                                      OdRcsWriteSettingsPtr writeSettings)
@@ -21,7 +55,73 @@ OdPointCloudConverterImpl::~OdPointCloudConverterImpl() {
   dataSource.release();
 }
 
-// Until the intake, octree and voxel stages exist, every conversion must end as a failure.
-void OdPointCloudConverterImpl::writeRcsFile(const OdString& /*path*/, bool /*multiThreaded*/) {
-  throw OdError(OdString(L"RCS writer is incomplete: no scan file was written"));
+void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThreaded) {
+  try {
+    readDataSource();
+    buildOctree();
+    processVoxels(multiThreaded);
+    writeScanDatabase(path);
+  } catch (const OdError& error) {
+    // Callers see a plain kit error whatever kind a stage raised.
+    throw OdError(error);
+  }
+}
+
+void OdPointCloudConverterImpl::readDataSource() {
+  pointBuffer->clear();
+  intakeFiles.clear();
+  acceptedCount = 0;
+  if (dataSource.isNull() || dataSource->pointCount() == 0)
+    throw OdError(OdString(L"Point cloud data source is empty!"));
+  try {
+    OdSourcePointIteratorPtr iterator = dataSource->newIterator();
+    while (!iterator->done()) {
+      OdRcsSourcePoint point = OdRcsSourcePoint::preset();
+      if (!iterator->nextPoint(point)) continue;
+      const double factor = unitFactor(dataSource->unitsCode());
+      point.x *= factor;
+      point.y *= factor;
+      point.z *= factor;
+      addPoint(point);
+    }
+    spillPointsToTempFile();
+  } catch (const OdError& error) {
+    throw OdError(error);
+  }
+}
+
+void OdPointCloudConverterImpl::addPoint(OdRcsSourcePoint& point) {
+  if (isNearDuplicateOfLast(point)) return;
+  if (point.intensity > maxIntensity) maxIntensity = point.intensity;
+  if (point.intensity < minIntensity) minIntensity = point.intensity;
+  extents.addPoint(OdGePoint3d(point.x, point.y, point.z));
+  pointBuffer->append(point);
+  ++acceptedCount;
+  if (pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
+}
+
+// Only the previous accepted point counts, and points at the origin are never dropped.
+bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& point) const {
+  const OdRcsSourcePoint* const last = pointBuffer->lastRecord();
+  if (last == nullptr) return false;
+  if (!(point.x * point.x + point.y * point.y + point.z * point.z > kOriginToleranceSq)) return false;
+  const double dx = point.x - last->x;
+  const double dy = point.y - last->y;
+  const double dz = point.z - last->z;
+  return dy * dy + dx * dx + dz * dz < kDuplicateDistanceSq;
+}
+
+void OdPointCloudConverterImpl::spillPointsToTempFile() {
+  const OdString path = odrcsNewTempFileName();
+  try {
+    const OdStreamBufPtr out =
+        odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+    writeUInt32(*out, pointBuffer->total());
+    pointBuffer->forEach(
+        [&out](const OdRcsSourcePoint& source) { odrcsWriteWorkPoint(workPointOf(source), *out); });
+  } catch (const OdError& error) {
+    throw OdError(error);
+  }
+  intakeFiles.append(path);
+  pointBuffer->clear();
 }

@@ -53,6 +53,12 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
  private:
   friend struct OdRcsConverterProbe;  // tests read the state between stages
 
+  bool isNearDuplicateOfLast(const OdRcsSourcePoint& point) const;
+  double chooseLeafSize(double halfSize);
+  void createRoot();
+  void distributeIntakeFile(const OdString& path);
+  OdUInt8 intensityByte(float intensity) const;
+  void splitOverfullVoxels();
   OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
                                        const OdGeExtents3d& box, bool forceVoxel);
   void mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild);

@@ -104,6 +104,7 @@ struct SanitizeCase {
   double value;
   double expected;
 };
+void PrintTo(const SanitizeCase& c, std::ostream* os) { *os << c.name; }
 
 class SanitizeCoordinate : public ::testing::TestWithParam<SanitizeCase> {};
 

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "ConverterProbe.h"
+#include "KitInTempFolder.h"
+#include "OdErrorTypes.h"
+#include "SyntheticDataSource.h"
+#include "TempPointFiles.h"
+
+namespace {
+
+using Probe = OdRcsConverterProbe;
+constexpr OdUInt32 kSpill = OdPointCloudConverterImpl::kSpillThreshold;
+
+class Intake : public KitInTempFolder {
+ protected:
+  OdPointCloudConverterImpl& converterOver(const OdPointCloudDataSourcePtr& source,
+                                           OdRcsWriteSettingsPtr settings = writeSettings()) {
+    m_converter.reset(new OdPointCloudConverterImpl(source, settings));
+    return *m_converter;
+  }
+
+  // Reads the source and returns the records of the only intake file.
+  std::vector<OdRcsWorkPoint> intakeOf(const OdPointCloudDataSourcePtr& source) {
+    OdPointCloudConverterImpl& converter = converterOver(source);
+    converter.readDataSource();
+    EXPECT_EQ(Probe::intakeFiles(converter).size(), 1u);
+    const IntakeFileContent content = readIntakeFile(Probe::intakeFiles(converter).at(0));
+    EXPECT_EQ(content.count, content.points.size());
+    return content.points;
+  }
+
+  std::unique_ptr<OdPointCloudConverterImpl> m_converter;
+};
+
+struct DuplicateCase {
+  const char* name;
+  std::vector<OdGePoint3d> points;
+  std::vector<int> kept;  // indices of the points that reach the intake file
+};
+void PrintTo(const DuplicateCase& c, std::ostream* os) { *os << c.name; }
+
+class NearDuplicates : public Intake, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(NearDuplicates, only_points_near_the_previous_accepted_one_are_dropped) {
+  const DuplicateCase& c = GetParam();
+  const std::vector<OdRcsWorkPoint> written = intakeOf(SyntheticDataSource::ofPositions(c.points));
+  EXPECT_EQ(Probe::acceptedCount(*m_converter), c.kept.size());
+  ASSERT_EQ(written.size(), c.kept.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const OdGePoint3d& expected = c.points[static_cast<std::size_t>(c.kept[i])];
+    EXPECT_EQ(written[i].x, expected.x) << i;
+    EXPECT_EQ(written[i].y, expected.y) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, NearDuplicates,
+    ::testing::Values(
+        DuplicateCase{"equal_consecutive", {{1, 2, 3}, {1, 2, 3}}, {0}},
+        DuplicateCase{"equal_with_another_between", {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, {0, 1, 2}},
+        DuplicateCase{"repeated_origin", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 1, 2, 3}},
+        DuplicateCase{"repeated_within_origin_tolerance", {{1e-11, 0, 0}, {1e-11, 0, 0}, {0, 1e-11, 0}}, {0, 1, 2}},
+        DuplicateCase{"exactly_the_limit_is_kept", {{0, 0, 0}, {0.0005, 0, 0}, {0.0005, 0.0005, 0}}, {0, 1, 2}},
+        DuplicateCase{"closer_than_the_limit", {{10, 10, 10}, {10.0004, 10, 10}}, {0}},
+        DuplicateCase{"farther_than_the_limit", {{10, 10, 10}, {10, 10.0006, 10}}, {0, 1}},
+        DuplicateCase{"compared_with_the_last_accepted_only",
+                      {{10, 0, 0}, {10.0004, 0, 0}, {10.0008, 0, 0}, {10.0008, 0, 0}}, {0, 2}}),
+    [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Intake, three_points_make_a_124_byte_intake_file_of_work_points) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::of(
+      {sourcePoint(1, 2, 3, 7.5f, 0x11223344u), sourcePoint(-1, 0.5, 8, 0.0f, 0x00000000u),
+       sourcePoint(4, 5, 6, 1e6f, 0xFFFFFFFFu)}));
+  converter.readDataSource();
+  ASSERT_EQ(Probe::intakeFiles(converter).size(), 1u);
+  const OdString& path = Probe::intakeFiles(converter).at(0);
+  const std::string bytes = bytesOf(path);
+  ASSERT_EQ(bytes.size(), 124u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x03\x00\x00\x00", 4));
+  for (int record = 0; record < 3; ++record) {
+    const std::string zeros(4, '\0');
+    EXPECT_EQ(bytes.substr(4 + 40 * record + 24, 4), zeros) << "normal index and spare, record " << record;
+    EXPECT_EQ(bytes.substr(4 + 40 * record + 36, 4), zeros) << "reserved, record " << record;
+  }
+  const IntakeFileContent content = readIntakeFile(path);
+  EXPECT_EQ(content.points[0].color, 0x11223344u);  // the source's alpha stays until distribution
+  EXPECT_EQ(content.points[0].intensity, 7.5f);
+  EXPECT_EQ(content.points[1].x, -1.0);
+  EXPECT_EQ(content.points[2].intensity, 1e6f);
+  EXPECT_TRUE(Probe::pointBuffer(converter).isEmpty());
+}
+
+TEST_F(Intake, untouched_colour_and_intensity_stay_white_and_255) {
+  const std::vector<OdRcsWorkPoint> written = intakeOf(SyntheticDataSource::ofPositions({{1, 2, 3}}));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].color, 0xFFFFFFFFu);
+  EXPECT_EQ(written[0].intensity, 255.0f);
+}
+
+TEST_F(Intake, step_that_delivers_no_point_is_skipped_and_not_counted) {
+  auto* source = new SyntheticDataSource(3, [](OdUInt64 i, OdRcsSourcePoint& point) {
+    point.x = static_cast<double>(i + 1);
+    return i != 1;
+  });
+  const OdPointCloudDataSourcePtr holder(source);
+  const std::vector<OdRcsWorkPoint> written = intakeOf(holder);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0].x, 1.0);
+  EXPECT_EQ(written[1].x, 3.0);
+  EXPECT_EQ(Probe::acceptedCount(*m_converter), 2u);
+  EXPECT_EQ(source->unitQueries(), 2);  // once per delivered point
+}
+
+struct UnitCase {
+  OdInt32 code;
+  double factor;
+};
+void PrintTo(const UnitCase& c, std::ostream* os) { *os << "units " << c.code << ", factor " << c.factor; }
+
+class UnitScaling : public Intake, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(UnitScaling, positions_are_scaled_to_metres_and_nothing_else_changes) {
+  const double factor = GetParam().factor;
+  const std::vector<OdRcsWorkPoint> written =
+      intakeOf(SyntheticDataSource::of({sourcePoint(1, 2, 3, 42.0f, 0x80402010u)}, GetParam().code));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].x, 1 * factor);
+  EXPECT_EQ(written[0].y, 2 * factor);
+  EXPECT_EQ(written[0].z, 3 * factor);
+  EXPECT_EQ(written[0].color, 0x80402010u);
+  EXPECT_EQ(written[0].intensity, 42.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intake, UnitScaling,
+                         ::testing::Values(UnitCase{0, 0.001}, UnitCase{1, 0.01}, UnitCase{2, 1.0},
+                                           UnitCase{3, 0.0254}, UnitCase{4, 0.3048},
+                                           UnitCase{5, 0.3048006096012192}, UnitCase{6, 1.0},
+                                           UnitCase{-1, 1.0}),
+                         [](const ::testing::TestParamInfo<UnitCase>& info) {
+                           return "code_" + std::to_string(info.index);
+                         });
+
+TEST_F(Intake, foot_units_give_the_expected_metres) {
+  const std::vector<OdRcsWorkPoint> written =
+      intakeOf(SyntheticDataSource::of({sourcePoint(1, 2, 3)}, kRcsUnitsFoot));
+  EXPECT_DOUBLE_EQ(written.at(0).x, 0.3048);
+  EXPECT_DOUBLE_EQ(written.at(0).y, 0.6096);
+  EXPECT_DOUBLE_EQ(written.at(0).z, 0.9144);
+}
+
+TEST_F(Intake, empty_source_fails_before_any_file_even_with_points_behind_it) {
+  auto* source = new SyntheticDataSource(2, [](OdUInt64, OdRcsSourcePoint& point) {
+    point.x = 1.0;
+    return true;
+  });
+  source->setReportedCount(0);
+  OdPointCloudConverterImpl& converter = converterOver(OdPointCloudDataSourcePtr(source));
+  try {
+    converter.readDataSource();
+    FAIL() << "an empty source was read";
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.description(), OdString(L"Point cloud data source is empty!"));
+  }
+  EXPECT_TRUE(tempFiles().empty());
+
+  OdPointCloudConverterImpl& noSource = converterOver(OdPointCloudDataSourcePtr());
+  EXPECT_THROW(noSource.readDataSource(), OdError);
+}
+
+TEST_F(Intake, intensity_range_and_extents_cover_the_accepted_points) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::of(
+      {sourcePoint(1, 1, 1, 5.0f), sourcePoint(1, 1, 1, 100.0f),  // dropped: its intensity is not seen
+       sourcePoint(-3, 2, 7, std::numeric_limits<float>::quiet_NaN()), sourcePoint(2, -4, 0.5, 3.0f)}));
+  converter.readDataSource();
+  EXPECT_EQ(Probe::acceptedCount(converter), 3u);
+  EXPECT_EQ(Probe::maxIntensity(converter), 5.0f);
+  EXPECT_EQ(Probe::minIntensity(converter), 3.0f);
+  EXPECT_EQ(Probe::extents(converter).minPoint(), OdGePoint3d(-3, -4, 0.5));
+  EXPECT_EQ(Probe::extents(converter).maxPoint(), OdGePoint3d(2, 2, 7));
+}
+
+TEST_F(Intake, first_accepted_point_sets_both_ends_of_the_intensity_range) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::of({sourcePoint(1, 1, 1, 12.5f)}));
+  converter.readDataSource();
+  EXPECT_EQ(Probe::maxIntensity(converter), 12.5f);
+  EXPECT_EQ(Probe::minIntensity(converter), 12.5f);
+  EXPECT_EQ(Probe::extents(converter).minPoint(), OdGePoint3d(1, 1, 1));
+  EXPECT_EQ(Probe::extents(converter).maxPoint(), OdGePoint3d(1, 1, 1));
+}
+
+TEST_F(Intake, ten_thousand_and_one_buffered_points_take_two_chunks) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
+  for (int i = 0; i < 10001; ++i) {
+    OdRcsSourcePoint point = sourcePoint(i * 0.001, 0, 0);
+    converter.addPoint(point);
+  }
+  const OdRcsSourcePointChunkList& buffer = Probe::pointBuffer(converter);
+  EXPECT_EQ(buffer.numChunks(), 2u);
+  EXPECT_EQ(buffer.total(), 10001u);
+  EXPECT_EQ(buffer.firstChunk()->used, 10000u);
+  EXPECT_EQ(buffer.lastChunk()->used, 1u);
+  EXPECT_EQ(buffer.lastChunk()->records()[0].x, 10.0);
+}
+
+// Distinct points 1 mm apart along x.
+OdPointCloudDataSourcePtr line(OdUInt64 count) {
+  return SyntheticDataSource::create(count, [](OdUInt64 i, OdRcsSourcePoint& point) {
+    point.x = static_cast<double>(i) * 0.001;
+    return true;
+  });
+}
+
+TEST_F(Intake, exactly_two_million_points_spill_once_and_leave_an_empty_last_file) {
+  OdPointCloudConverterImpl& converter = converterOver(line(kSpill));
+  converter.readDataSource();
+  EXPECT_EQ(Probe::acceptedCount(converter), kSpill);
+  const OdArray<OdString>& files = Probe::intakeFiles(converter);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(sizeOf(files[0]), 4u + 40u * kSpill);
+  EXPECT_EQ(readIntakeFile(files[1]).count, 0u);
+  EXPECT_EQ(sizeOf(files[1]), 4u);
+  EXPECT_TRUE(Probe::pointBuffer(converter).isEmpty());
+  EXPECT_EQ(tempFiles().size(), 2u);
+}
+
+TEST_F(Intake, equal_points_either_side_of_a_spill_are_both_kept) {
+  OdPointCloudConverterImpl& converter =
+      converterOver(SyntheticDataSource::create(kSpill + 1, [](OdUInt64 i, OdRcsSourcePoint& point) {
+        point.x = static_cast<double>(i < kSpill ? i : kSpill - 1) * 0.001;
+        return true;
+      }));
+  converter.readDataSource();
+  EXPECT_EQ(Probe::acceptedCount(converter), kSpill + 1u);
+  const OdArray<OdString>& files = Probe::intakeFiles(converter);
+  ASSERT_EQ(files.size(), 2u);
+  const IntakeFileContent last = readIntakeFile(files[1]);
+  ASSERT_EQ(last.count, 1u);
+  EXPECT_EQ(last.points[0].x, (kSpill - 1) * 0.001);
+}
+
+// The stage order and the error handed to the caller.
+class Pipeline : public Intake {};
+
+TEST_F(Pipeline, stage_error_reaches_the_caller_as_a_plain_copy) {
+  const OdError_FileNotFound original(OdString(L"/missing/input.las"));
+  OdPointCloudConverterImpl& converter =
+      converterOver(SyntheticDataSource::create(3, [&original](OdUInt64 i, OdRcsSourcePoint&) -> bool {
+        if (i == 1) throw original;
+        return true;
+      }));
+  try {
+    converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false);
+    FAIL() << "the stage error was lost";
+  } catch (const OdError& error) {
+    EXPECT_EQ(typeid(error), typeid(OdError));
+    EXPECT_EQ(error.code(), eFileNotFound);
+    EXPECT_EQ(error.description(), original.description());
+  }
+  EXPECT_TRUE(tempFiles().empty());  // the failure came before the first spill
+}
+
+TEST_F(Pipeline, other_exceptions_pass_unchanged) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::create(
+      1, [](OdUInt64, OdRcsSourcePoint&) -> bool { throw std::runtime_error("reader broke"); }));
+  EXPECT_THROW(converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false), std::runtime_error);
+}
+
+TEST_F(Pipeline, empty_source_stops_the_write_with_its_message) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
+  try {
+    converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false);
+    FAIL();
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.code(), eExtendedError);
+    EXPECT_EQ(error.description(), OdString(L"Point cloud data source is empty!"));
+  }
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(Pipeline, failed_octree_stage_leaves_the_intake_files_and_runs_nothing_after) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({{1, 2, 3}, {2e10, 0, 0}}));
+  try {
+    converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false);
+    FAIL();
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.description(), OdString(L"Scan bounds error!"));
+  }
+  ASSERT_EQ(Probe::intakeFiles(converter).size(), 1u);
+  EXPECT_TRUE(exists(Probe::intakeFiles(converter)[0]));
+  EXPECT_EQ(tempFiles().size(), 1u);
+  EXPECT_EQ(Probe::root(converter), nullptr);
+}
+
+TEST_F(Pipeline, failure_during_intake_leaves_the_files_already_spilled) {
+  OdPointCloudConverterImpl& converter =
+      converterOver(SyntheticDataSource::create(kSpill + 10, [](OdUInt64 i, OdRcsSourcePoint& point) -> bool {
+        if (i == kSpill + 5) throw OdError(eOutOfMemory);
+        point.x = static_cast<double>(i) * 0.001;
+        return true;
+      }));
+  try {
+    converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false);
+    FAIL();
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.code(), eOutOfMemory);
+  }
+  ASSERT_EQ(Probe::intakeFiles(converter).size(), 1u);
+  EXPECT_EQ(tempFiles().size(), 1u);
+  EXPECT_EQ(sizeOf(Probe::intakeFiles(converter)[0]), 4u + 40u * kSpill);
+}
+
+}  // namespace

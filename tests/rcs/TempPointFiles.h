@@ -1,0 +1,39 @@
+#pragma once
+// Reads the writer's intake and voxel files back for checks.
+
+#include <vector>
+
+#include "RxKit.h"
+#include "SystemServices.h"
+#include "WorkPoint.h"
+
+// An intake file: its leading count and the records that follow.
+struct IntakeFileContent {
+  OdUInt32 count = 0;
+  std::vector<OdRcsWorkPoint> points;
+};
+
+inline IntakeFileContent readIntakeFile(const OdString& path) {
+  const OdStreamBufPtr in = odrxSystemServices()->createFile(path, kFileRead, kShareReadWrite, kOpenExisting);
+  IntakeFileContent content;
+  OdUInt8 bytes[4];
+  in->getBytes(bytes, 4);
+  content.count = static_cast<OdUInt32>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) | static_cast<OdUInt32>(bytes[3]) << 24;
+  const OdUInt64 records = (in->length() - 4) / kRcsWorkPointSize;
+  content.points.resize(records);
+  for (OdRcsWorkPoint& point : content.points) odrcsReadWorkPoint(point, *in);
+  return content;
+}
+
+// A voxel file: records only.
+inline std::vector<OdRcsWorkPoint> readVoxelFile(const OdString& path) {
+  const OdStreamBufPtr in = odrxSystemServices()->createFile(path, kFileRead, kShareReadWrite, kOpenExisting);
+  std::vector<OdRcsWorkPoint> points(in->length() / kRcsWorkPointSize);
+  for (OdRcsWorkPoint& point : points) odrcsReadWorkPoint(point, *in);
+  return points;
+}
+
+inline void writeVoxelFile(const OdString& path, const std::vector<OdRcsWorkPoint>& points) {
+  const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+  for (const OdRcsWorkPoint& point : points) odrcsWriteWorkPoint(point, *out);
+}
