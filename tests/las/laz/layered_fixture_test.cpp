@@ -10,77 +10,86 @@
 #include <string>
 #include <vector>
 
+#include "LazTestFiles.h"
 #include "layered_test_files.h"
 
 namespace {
 
-using layered_test::DumpPoint;
 using layered_test::LasFile;
 using layered_test::u16;
 using layered_test::u32;
 using layered_test::u64;
 
-constexpr size_t kRgbOffset = 30;  // right after POINT14 in formats 7, 8 and 10
+laztest::Decoded decodeWithReader(const std::string& file, unsigned threads) {
+  laztest::Decoded d = laztest::decodeFile(laztest::fixturePath(file), threads);
+  if (!d.error.empty()) ADD_FAILURE() << file << ": " << d.error;
+  return d;
+}
 
 struct DumpCase {
   const char* file;
-  bool hasRgb;
+  unsigned threads;
 };
+
+std::ostream& operator<<(std::ostream& os, const DumpCase& c) { return os << c.file << " threads " << c.threads; }
 
 class LayeredFixtureDump : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(LayeredFixtureDump, decodes_every_point_like_the_reference_dump) {
   const DumpCase& c = GetParam();
   const LasFile f = layered_test::loadLasFile(c.file);
-  const std::vector<uint8_t> records = layered_test::decodeLayeredChunks(f);
-  const std::vector<DumpPoint> dump = layered_test::readDump(c.file);
+  const laztest::Decoded d = decodeWithReader(c.file, c.threads);
+  ASSERT_EQ(d.count, f.pointCount);
+  const std::vector<laztest::DumpPoint> dump = laztest::readDump(laztest::fixturePath(c.file) + ".txt");
   ASSERT_FALSE(dump.empty());
-  for (const DumpPoint& p : dump) {
-    ASSERT_LT(p.index, f.pointCount);
-    const uint8_t* r = records.data() + p.index * f.recordLength;
+  for (const laztest::DumpPoint& p : dump) {
+    ASSERT_LT(p.index, d.count);
+    const laztest::DumpPoint got = laztest::fieldsOf(d.records.data() + p.index * f.recordLength, f.pointFormat, p.index);
     SCOPED_TRACE("point " + std::to_string(p.index));
-    ASSERT_EQ(static_cast<int32_t>(u32(r)), p.x);
-    ASSERT_EQ(static_cast<int32_t>(u32(r + 4)), p.y);
-    ASSERT_EQ(static_cast<int32_t>(u32(r + 8)), p.z);
-    ASSERT_EQ(u16(r + 12), p.intensity);
-    const uint32_t red = c.hasRgb ? u16(r + kRgbOffset) : 0;
-    const uint32_t green = c.hasRgb ? u16(r + kRgbOffset + 2) : 0;
-    const uint32_t blue = c.hasRgb ? u16(r + kRgbOffset + 4) : 0;
-    ASSERT_EQ(red, p.red);
-    ASSERT_EQ(green, p.green);
-    ASSERT_EQ(blue, p.blue);
+    ASSERT_EQ(got.x, p.x);
+    ASSERT_EQ(got.y, p.y);
+    ASSERT_EQ(got.z, p.z);
+    ASSERT_EQ(got.intensity, p.intensity);
+    ASSERT_EQ(got.red, p.red);
+    ASSERT_EQ(got.green, p.green);
+    ASSERT_EQ(got.blue, p.blue);
   }
+}
+
+std::string caseName(std::string name) {
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(LayeredFixtures, LayeredFixtureDump,
-                         ::testing::Values(DumpCase{"1_4_w_evlr.laz", false}, DumpCase{"1.2-with-color.copc.laz", true},
-                                           DumpCase{"append-bug.laz", true}, DumpCase{"fullwave.laz", true}),
+                         ::testing::Values(DumpCase{"1_4_w_evlr.laz", 1}, DumpCase{"1.2-with-color.copc.laz", 1},
+                                           DumpCase{"1.2-with-color.copc.laz", 0}, DumpCase{"append-bug.laz", 1},
+                                           DumpCase{"fullwave.laz", 1}, DumpCase{"fullwave.laz", 0}),
                          [](const ::testing::TestParamInfo<DumpCase>& info) {
-                           std::string name = info.param.file;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
+                           return caseName(info.param.file) + "_threads" + std::to_string(info.param.threads);
                          });
 
 TEST(LayeredFixtureTwin, point14_file_matches_its_uncompressed_twin_record_for_record) {
-  const LasFile laz = layered_test::loadLasFile("1_4_w_evlr.laz");
   const LasFile las = layered_test::loadLasFile("1_4_w_evlr.las");
-  ASSERT_EQ(laz.pointCount, las.pointCount);
-  ASSERT_EQ(laz.recordLength, las.recordLength);
-  const std::vector<uint8_t> records = layered_test::decodeLayeredChunks(laz);
+  const laztest::Decoded d = decodeWithReader("1_4_w_evlr.laz", 1);
+  ASSERT_EQ(d.count, las.pointCount);
   for (uint64_t i = 0; i < las.pointCount; ++i) {
     const uint8_t* expected = las.bytes.data() + las.pointDataOffset + i * las.recordLength;
-    ASSERT_EQ(0, std::memcmp(records.data() + i * laz.recordLength, expected, las.recordLength)) << "record " << i;
+    ASSERT_EQ(0, std::memcmp(d.records.data() + i * las.recordLength, expected, las.recordLength)) << "record " << i;
   }
 }
 
-// Decoding in small batches must continue exactly where the previous call stopped.
-TEST(LayeredFixtureTwin, decodes_the_same_records_in_batches_of_any_size) {
-  const LasFile f = layered_test::loadLasFile("append-bug.laz");
-  const std::vector<uint8_t> whole = layered_test::decodeLayeredChunks(f);
-  for (uint64_t batch : {1u, 2u, 997u}) {
-    EXPECT_EQ(whole, layered_test::decodeLayeredChunks(f, batch)) << "batch " << batch;
+// Walking the chunks by their own point counts and ends, in batches of any size, must give
+// what the reader gives with its chunk table.
+TEST(LayeredChunkWalk, decodes_chunks_back_to_back_in_batches_of_any_size) {
+  for (const char* file : {"1.2-with-color.copc.laz", "append-bug.laz"}) {
+    const LasFile f = layered_test::loadLasFile(file);
+    const laztest::Decoded d = decodeWithReader(file, 1);
+    for (uint64_t batch : {1u, 2u, 997u, 1000000u}) {
+      EXPECT_EQ(d.records, layered_test::decodeLayeredChunks(f, batch)) << file << " in batches of " << batch;
+    }
   }
 }
 
@@ -116,7 +125,8 @@ class LayeredFieldRange : public ::testing::TestWithParam<FieldRange> {};
 TEST_P(LayeredFieldRange, decoded_field_spans_the_reported_range) {
   const FieldRange& r = GetParam();
   const LasFile f = layered_test::loadLasFile(r.file);
-  const std::vector<uint8_t> records = layered_test::decodeLayeredChunks(f);
+  const std::vector<uint8_t> records = decodeWithReader(r.file, 1).records;
+  ASSERT_EQ(records.size(), f.pointCount * f.recordLength);
   double lo = INFINITY;
   double hi = -INFINITY;
   for (uint64_t i = 0; i < f.pointCount; ++i) {
@@ -175,11 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldRange{"fullwave.laz", "z(t)", [](const uint8_t* r) { return f32At(r + kWave + 25); }, 0.000137857,
                    0.000145124, 1e-9}),
     [](const ::testing::TestParamInfo<FieldRange>& info) {
-      std::string name = std::string(info.param.file) + "_" + info.param.field;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
+      return caseName(std::string(info.param.file) + "_" + info.param.field);
     });
 
 }  // namespace

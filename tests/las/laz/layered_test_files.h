@@ -1,14 +1,12 @@
 #pragma once
-// Reading layered LAZ fixtures for the layered decoder's tests: the file's bytes, its LASzip
-// items, and its chunks found by walking them (each chunk's own count and end), so these
-// tests do not depend on the chunk table reader.
+// Layered chunks straight from a fixture, without the chunk table reader: the file's bytes,
+// its LASzip items, and its chunks found by walking them (each chunk's own count and end).
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,28 +105,65 @@ inline std::vector<uint8_t> decodeLayeredChunks(const LasFile& f, uint64_t batch
   return records;
 }
 
-// One line of a reference dump: index, then raw values of the record.
-struct DumpPoint {
-  uint64_t index = 0;
-  int32_t x = 0, y = 0, z = 0;
-  uint32_t intensity = 0, red = 0, green = 0, blue = 0;
+// A layered chunk taken apart, to be damaged and put together again.
+struct LayeredChunk {
+  std::vector<uint8_t> raw;  // the first record
+  uint32_t count = 0;
+  std::vector<std::vector<uint8_t>> layers;
+
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out = raw;
+    const size_t tableAt = out.size();
+    out.resize(tableAt + 4 + 4 * layers.size());
+    putU32(out.data() + tableAt, count);
+    for (size_t i = 0; i < layers.size(); ++i) putU32(out.data() + tableAt + 4 + 4 * i, static_cast<uint32_t>(layers[i].size()));
+    for (const auto& layer : layers) out.insert(out.end(), layer.begin(), layer.end());
+    return out;
+  }
 };
 
-inline std::vector<DumpPoint> readDump(const std::string& name) {
-  std::ifstream in(fixturePath(name + ".txt"));
-  if (!in) throw std::runtime_error("cannot open the dump of " + name);
-  std::string line;
-  std::getline(in, line);  // column names
-  std::vector<DumpPoint> points;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    DumpPoint p;
-    double scaledX, scaledY, scaledZ;
-    fields >> p.index >> scaledX >> scaledY >> scaledZ >> p.intensity >> p.red >> p.green >> p.blue >> p.x >> p.y >> p.z;
-    if (!fields) throw std::runtime_error("bad dump line: " + line);
-    points.push_back(p);
+inline size_t layerCountOf(const laz::LaszipInfo& info) {
+  size_t n = 0;
+  for (const laz::LaszipItem& item : info.items) {
+    switch (item.type) {
+      case 10: n += 9; break;           // POINT14
+      case 12: n += 2; break;           // RGBNIR14
+      case 14: n += item.size; break;   // BYTE14
+      default: n += 1; break;
+    }
   }
-  return points;
+  return n;
+}
+
+inline LayeredChunk firstChunk(const LasFile& f) {
+  const uint8_t* p = f.bytes.data() + f.pointDataOffset + 8;
+  LayeredChunk c;
+  c.raw.assign(p, p + f.recordLength);
+  p += f.recordLength;
+  c.count = u32(p);
+  const size_t layers = layerCountOf(f.info);
+  const uint8_t* data = p + 4 + 4 * layers;
+  for (size_t i = 0; i < layers; ++i) {
+    const uint32_t size = u32(p + 4 + 4 * i);
+    c.layers.emplace_back(data, data + size);
+    data += size;
+  }
+  return c;
+}
+
+// Decodes all `count` points of one chunk; throws what the decoder throws.
+inline std::vector<uint8_t> decodeChunk(const laz::LaszipInfo& info, uint16_t recordLength,
+                                        const std::vector<uint8_t>& chunk, uint64_t count) {
+  auto decoder = laz::makeLayeredChunkDecoder(info, recordLength);
+  decoder->begin(chunk.data(), chunk.size(), count);
+  std::vector<uint8_t> records(count * recordLength);
+  uint64_t done = 0;
+  while (done < count) {
+    const uint64_t n = decoder->decode(records.data() + done * recordLength, count - done);
+    if (n == 0) throw std::runtime_error("decoder made no progress");
+    done += n;
+  }
+  return records;
 }
 
 }  // namespace layered_test
