@@ -51,6 +51,9 @@ SymbolModel::SymbolModel(uint32_t symbols) : symbols_(symbols), lastSymbol_(symb
 }
 
 void SymbolModel::reset() {
+  // Until its first symbol a model keeps its initial state: resetting it again is a no-op.
+  const uint32_t initialCycle = (symbols_ + 6) >> 1;
+  if (total_ == symbols_ && countdown_ == initialCycle && cycle_ == initialCycle) return;
   for (auto& f : freq_) f = 1;
   total_ = 0;
   cycle_ = symbols_;
@@ -59,33 +62,50 @@ void SymbolModel::reset() {
 }
 
 void SymbolModel::refresh() {
+  uint32_t* const freq = freq_.data();
+  uint32_t* const cum = cum_.data();
+  const uint32_t n = symbols_;
   total_ += cycle_;
   if (total_ > kCountLimit) {
-    total_ = 0;
-    for (auto& f : freq_) {
-      f = (f + 1) >> 1;
-      total_ += f;
+    uint32_t total = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      freq[k] = (freq[k] + 1) >> 1;
+      total += freq[k];
     }
+    total_ = total;
   }
   const uint32_t scale = 0x80000000u / total_;
   uint32_t sum = 0;
-  uint32_t j = 0;
-  for (uint32_t k = 0; k < symbols_; ++k) {
-    cum_[k] = (scale * sum) >> (31 - kCumulativeBits);
-    sum += freq_[k];
-    if (hasTable()) {
-      const uint32_t w = cum_[k] >> tableShift_;
-      while (j < w) table_[++j] = k - 1;
-    }
+  for (uint32_t k = 0; k < n; ++k) {
+    cum[k] = (scale * sum) >> (31 - kCumulativeBits);
+    sum += freq[k];
   }
-  if (hasTable()) {
-    table_[0] = 0;
-    while (j <= tableSize_) table_[++j] = symbols_ - 1;
-  }
+  if (hasTable()) fillTable();
   cycle_ = grownCycle(cycle_);
-  const uint32_t maxCycle = (symbols_ + 6) * kSymbolMaxCycleFactor;
+  const uint32_t maxCycle = (n + 6) * kSymbolMaxCycleFactor;
   if (cycle_ > maxCycle) cycle_ = maxCycle;
   countdown_ = cycle_;
+}
+
+// table[t] is the lowest symbol whose range can hold a code in slot t: the symbol
+// before the first one starting at or beyond slot t. Filled without data-dependent
+// branches, which refresh would otherwise mispredict once per slot.
+void SymbolModel::fillTable() {
+  constexpr uint32_t kUnset = 0xFFFFFFFFu;
+  uint32_t* const table = table_.data();
+  const uint32_t* const cum = cum_.data();
+  const uint32_t shift = tableShift_;
+  const uint32_t last = tableSize_ + 1;
+  for (uint32_t t = 1; t <= last; ++t) table[t] = kUnset;
+  // Backwards, so each slot keeps the first symbol starting in it.
+  for (uint32_t k = symbols_ - 1; k >= 1; --k) table[cum[k] >> shift] = k - 1;
+  uint32_t next = symbols_ - 1;
+  for (uint32_t t = last; t >= 1; --t) {
+    const uint32_t v = table[t];
+    next = v == kUnset ? next : v;
+    table[t] = next;
+  }
+  table[0] = 0;
 }
 
 }  // namespace laz

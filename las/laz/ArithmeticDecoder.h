@@ -62,6 +62,7 @@ class SymbolModel {
  private:
   friend class ArithmeticDecoder;
   void refresh();
+  void fillTable();
   bool hasTable() const { return !table_.empty(); }
 
   uint32_t symbols_;
@@ -160,13 +161,12 @@ inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
     if (t > m.tableSize_) t = m.tableSize_;
     s = m.table_[t];
     uint32_t e = m.table_[t + 1] + 1;
+    // Masks instead of branches: the comparisons are unpredictable.
     while (e > s + 1) {
       const uint32_t mid = (s + e) >> 1;
-      if (cum[mid] > q) {
-        e = mid;
-      } else {
-        s = mid;
-      }
+      const uint32_t above = 0u - static_cast<uint32_t>(cum[mid] > q);
+      e = (mid & above) | (e & ~above);
+      s = (s & above) | (mid & ~above);
     }
     low = cum[s] * width_;
     if (s != m.lastSymbol_) high = cum[s + 1] * width_;
@@ -177,13 +177,11 @@ inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
     uint32_t mid = e >> 1;
     do {
       const uint32_t z = width_ * cum[mid];
-      if (z > code_) {
-        e = mid;
-        high = z;
-      } else {
-        s = mid;
-        low = z;
-      }
+      const bool above = z > code_;
+      e = above ? mid : e;
+      high = above ? z : high;
+      s = above ? s : mid;
+      low = above ? low : z;
       mid = (s + e) >> 1;
     } while (mid != s);
   }

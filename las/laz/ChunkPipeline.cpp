@@ -5,22 +5,23 @@
 namespace laz {
 
 namespace {
-// Chunks in flight per worker: enough to keep every worker busy while the
-// consumer drains the oldest one.
+// Groups in flight per worker: enough to keep every worker busy while the consumer
+// drains the oldest one.
 constexpr size_t kSlotsPerWorker = 3;
+// Chunks are grouped up to this many points (a chunk is never split).
+constexpr uint64_t kGroupPoints = 16384;
 }  // namespace
 
 ChunkPipeline::ChunkPipeline(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
                              const DecoderFactory& makeDecoder, unsigned threads)
     : file_(file), chunks_(std::move(chunks)), recordLength_(recordLength) {
+  formGroups();
   const unsigned workers = threads == 0 ? 1 : threads;
   slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
-  std::vector<std::unique_ptr<ChunkDecoder>> decoders;
+  std::vector<std::shared_ptr<ChunkDecoder>> decoders;
   for (unsigned i = 0; i < workers; ++i) decoders.push_back(makeDecoder());
   try {
-    for (auto& d : decoders) {
-      workers_.emplace_back([this, decoder = std::shared_ptr<ChunkDecoder>(std::move(d))] { work(*decoder); });
-    }
+    for (auto& d : decoders) workers_.emplace_back([this, d] { work(*d); });
   } catch (...) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -41,6 +42,19 @@ ChunkPipeline::~ChunkPipeline() {
   for (auto& t : workers_) t.join();
 }
 
+void ChunkPipeline::formGroups() {
+  Group group;
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    group.points += chunks_[i].count;
+    group.endChunk = i + 1;
+    if (group.points >= kGroupPoints || i + 1 == chunks_.size()) {
+      groups_.push_back(group);
+      group = Group{};
+      group.firstChunk = i + 1;
+    }
+  }
+}
+
 ChunkPipeline::Block ChunkPipeline::take() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (taken_ > freed_) {
@@ -48,10 +62,10 @@ ChunkPipeline::Block ChunkPipeline::take() {
     workAvailable_.notify_all();
   }
   Block block;
-  if (taken_ == chunks_.size()) return block;
+  if (taken_ == groups_.size()) return block;
   Slot& slot = slots_[taken_ % slots_.size()];
   const uint64_t wanted = taken_;
-  chunkReady_.wait(lock, [&] { return slot.ready && slot.chunk == wanted; });
+  groupReady_.wait(lock, [&] { return slot.ready && slot.group == wanted; });
   ++taken_;
   block.records = slot.records.data();
   block.count = slot.count;
@@ -63,45 +77,61 @@ void ChunkPipeline::work(ChunkDecoder& decoder) {
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
     workAvailable_.wait(lock, [&] {
-      return stopping_ || claimed_ == chunks_.size() || claimed_ < freed_ + slots_.size();
+      return stopping_ || claimed_ == groups_.size() || claimed_ < freed_ + slots_.size();
     });
-    if (stopping_ || claimed_ == chunks_.size()) return;
-    const uint64_t chunk = claimed_++;
-    Slot& slot = slots_[chunk % slots_.size()];
+    if (stopping_ || claimed_ == groups_.size()) return;
+    const uint64_t group = claimed_++;
+    Slot& slot = slots_[group % slots_.size()];
     slot.ready = false;
     lock.unlock();
 
-    decodeChunk(decoder, chunks_[chunk], slot);
+    decodeGroup(decoder, groups_[group], slot);
 
     lock.lock();
-    slot.chunk = chunk;
+    slot.group = group;
     slot.ready = true;
-    chunkReady_.notify_all();
+    groupReady_.notify_all();
+  }
+}
+
+void ChunkPipeline::decodeGroup(ChunkDecoder& decoder, const Group& group, Slot& slot) const {
+  slot.count = 0;
+  slot.error.clear();
+  try {
+    slot.records.resize(group.points * recordLength_);
+  } catch (const std::bad_alloc&) {
+    slot.error = "out of memory for " + std::to_string(group.points) + " points";
+    return;
+  }
+  for (size_t i = group.firstChunk; i < group.endChunk && slot.error.empty(); ++i) {
+    decodeChunk(decoder, chunks_[i], slot);
+    if (!slot.error.empty()) {
+      slot.error = "chunk " + std::to_string(i) + " at byte " + std::to_string(chunks_[i].start) + ": " + slot.error;
+    }
   }
 }
 
 void ChunkPipeline::decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, Slot& slot) const {
-  slot.count = 0;
-  slot.error.clear();
+  uint64_t done = 0;
   try {
-    slot.records.resize(entry.count * recordLength_);
     const uint8_t* data = file_ + entry.start;
     decoder.begin(data, entry.bytes, entry.count);
-    while (slot.count < entry.count) {
-      const uint64_t n =
-          decoder.decode(slot.records.data() + slot.count * recordLength_, entry.count - slot.count);
+    uint8_t* out = slot.records.data() + slot.count * recordLength_;
+    while (done < entry.count) {
+      const uint64_t n = decoder.decode(out + done * recordLength_, entry.count - done);
       if (n == 0) throw LazError("chunk holds fewer points than listed");
-      slot.count += n;
+      done += n;
     }
     if (entry.whole && decoder.end() != data + entry.bytes) {
-      throw LazError("chunk data ends at byte " + std::to_string(entry.start + (decoder.end() - data)) +
+      throw LazError("its data ends at byte " + std::to_string(entry.start + (decoder.end() - data)) +
                      " instead of byte " + std::to_string(entry.start + entry.bytes));
     }
   } catch (const LazError& e) {
     slot.error = e.what();
   } catch (const std::bad_alloc&) {
-    slot.error = "out of memory for a chunk of " + std::to_string(entry.count) + " points";
+    slot.error = "out of memory";
   }
+  slot.count += done;
 }
 
 }  // namespace laz

@@ -1,6 +1,7 @@
 #pragma once
 // Decodes the chunks of a chunk table on worker threads, a bounded number ahead of
-// the consumer, and hands them out in file order.
+// the consumer, and hands them out in file order. Small chunks travel in groups so
+// that hand-over costs stay small next to decoding.
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +24,7 @@ class ChunkPipeline {
   struct Block {
     const uint8_t* records = nullptr;
     uint64_t count = 0;
-    std::string error;  // set when the chunk could not be decoded completely
+    std::string error;  // set when a chunk of the block could not be decoded completely
   };
 
   ChunkPipeline(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
@@ -32,33 +33,41 @@ class ChunkPipeline {
   ChunkPipeline(const ChunkPipeline&) = delete;
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-  bool finished() const { return taken_ == chunks_.size(); }
-  // The next chunk's records, valid until the next call; frees the previous chunk.
+  bool finished() const { return taken_ == groups_.size(); }
+  // The next group's records, valid until the next call; frees the previous group.
   Block take();
 
  private:
+  struct Group {
+    size_t firstChunk = 0;
+    size_t endChunk = 0;
+    uint64_t points = 0;
+  };
   struct Slot {
-    uint64_t chunk = 0;
+    uint64_t group = 0;
     bool ready = false;
     std::vector<uint8_t> records;
     uint64_t count = 0;
     std::string error;
   };
 
+  void formGroups();
   void work(ChunkDecoder& decoder);
+  void decodeGroup(ChunkDecoder& decoder, const Group& group, Slot& slot) const;
   void decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, Slot& slot) const;
 
   const uint8_t* const file_;
   const std::vector<ChunkEntry> chunks_;
   const uint16_t recordLength_;
+  std::vector<Group> groups_;
   std::vector<Slot> slots_;
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;
-  std::condition_variable chunkReady_;
-  uint64_t claimed_ = 0;  // chunks handed to workers
-  uint64_t freed_ = 0;    // chunks whose slot the consumer gave back
-  uint64_t taken_ = 0;    // chunks handed to the consumer
+  std::condition_variable groupReady_;
+  uint64_t claimed_ = 0;  // groups handed to workers
+  uint64_t freed_ = 0;    // groups whose slot the consumer gave back
+  uint64_t taken_ = 0;    // groups handed to the consumer
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

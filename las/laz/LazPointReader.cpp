@@ -20,22 +20,20 @@ constexpr uint16_t kSingleChunkCompressor = 1;
 // so that the pipeline's buffers stay bounded.
 constexpr uint64_t kMaxPipelinedChunkBytes = 64ull << 20;
 
-// Hands out the pipeline's chunks; a chunk that failed part-way delivers its good
+// Hands out the pipeline's blocks; a block that failed part-way delivers its good
 // points first and reports the failure on the following call.
 class PipelinedSource final : public BlockSource {
  public:
   PipelinedSource(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
                   const ChunkPipeline::DecoderFactory& makeDecoder, unsigned threads)
-      : starts_(startsOf(chunks)), pipeline_(file, std::move(chunks), recordLength, makeDecoder, threads) {}
+      : pipeline_(file, std::move(chunks), recordLength, makeDecoder, threads) {}
 
   uint64_t nextBlock(const uint8_t*& records) override {
     if (!pendingError_.empty()) throw LazError(pendingError_);
     while (!pipeline_.finished()) {
-      const uint64_t index = taken_++;
       ChunkPipeline::Block block = pipeline_.take();
       if (!block.error.empty()) {
-        pendingError_ = "chunk " + std::to_string(index) + " at byte " + std::to_string(starts_[index]) + ": " +
-                        block.error;
+        pendingError_ = block.error;
         if (block.count == 0) throw LazError(pendingError_);
       }
       if (block.count > 0) {
@@ -47,16 +45,7 @@ class PipelinedSource final : public BlockSource {
   }
 
  private:
-  static std::vector<uint64_t> startsOf(const std::vector<ChunkEntry>& chunks) {
-    std::vector<uint64_t> starts;
-    starts.reserve(chunks.size());
-    for (const auto& c : chunks) starts.push_back(c.start);
-    return starts;
-  }
-
-  const std::vector<uint64_t> starts_;
   ChunkPipeline pipeline_;
-  uint64_t taken_ = 0;
   std::string pendingError_;
 };
 

@@ -17,6 +17,7 @@ constexpr size_t kHeaderSizeOffset = 94;
 constexpr size_t kPointDataOffsetOffset = 96;
 constexpr size_t kVlrCountOffset = 100;
 constexpr size_t kPointFormatOffset = 104;
+constexpr size_t kRecordLengthOffset = 105;
 constexpr size_t kLegacyCountOffset = 107;
 constexpr size_t kLegacyByReturnOffset = 111;
 constexpr size_t kLegacyReturns = 5;
@@ -51,37 +52,66 @@ void scaleCount(std::vector<uint8_t>& b, size_t at, size_t n, uint64_t copies, b
   put(b, at, n, zero || (v != 0 && copies > limit / v) ? 0 : v * copies);
 }
 
-}  // namespace
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-LazGenerator::LazGenerator(const std::string& sourcePath) : sourcePath_(sourcePath) {
-  std::ifstream in(sourcePath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + sourcePath);
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  headerSize_ = static_cast<uint16_t>(get(bytes_, kHeaderSizeOffset, 2));
-  if (headerSize_ < kMinimumHeaderSize) throw std::runtime_error(sourcePath + ": header too short");
-  pointDataOffset_ = get(bytes_, kPointDataOffsetOffset, 4);
-  pointFormat_ = bytes_[kPointFormatOffset] & 0x3F;
-  pointCount_ = get(bytes_, kLegacyCountOffset, 4);
-  if (headerSize_ >= kExtendedHeaderSize && get(bytes_, kPointCount64Offset, 8) != 0) {
-    pointCount_ = get(bytes_, kPointCount64Offset, 8);
+// The layout, and where the LASzip record's chunk size lies in the file.
+LazFileLayout parseLayout(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t& chunkSizeOffset) {
+  LazFileLayout f;
+  const auto headerSize = static_cast<uint16_t>(get(bytes, kHeaderSizeOffset, 2));
+  if (headerSize < kMinimumHeaderSize) throw std::runtime_error(path + ": header too short");
+  f.layout.pointDataOffset = get(bytes, kPointDataOffsetOffset, 4);
+  f.layout.pointFormat = bytes[kPointFormatOffset] & 0x3F;
+  f.layout.recordLength = static_cast<uint16_t>(get(bytes, kRecordLengthOffset, 2));
+  f.layout.pointCount = get(bytes, kLegacyCountOffset, 4);
+  if (headerSize >= kExtendedHeaderSize && get(bytes, kPointCount64Offset, 8) != 0) {
+    f.layout.pointCount = get(bytes, kPointCount64Offset, 8);
   }
-
-  laz::LaszipInfo info;
   bool found = false;
-  size_t at = headerSize_;
-  const uint64_t vlrs = get(bytes_, kVlrCountOffset, 4);
-  for (uint64_t i = 0; i < vlrs && at + kVlrHeaderSize <= pointDataOffset_; ++i) {
-    const char* user = reinterpret_cast<const char*>(&bytes_[at + 2]);
-    const uint16_t id = static_cast<uint16_t>(get(bytes_, at + 18, 2));
-    const uint16_t length = static_cast<uint16_t>(get(bytes_, at + 20, 2));
+  size_t at = headerSize;
+  const uint64_t vlrs = get(bytes, kVlrCountOffset, 4);
+  for (uint64_t i = 0; i < vlrs && at + kVlrHeaderSize <= f.layout.pointDataOffset; ++i) {
+    const char* user = reinterpret_cast<const char*>(&bytes[at + 2]);
+    const auto id = static_cast<uint16_t>(get(bytes, at + 18, 2));
+    const auto length = static_cast<uint16_t>(get(bytes, at + 20, 2));
     if (strncmp(user, "laszip encoded", 16) == 0 && id == kLaszipRecordId) {
-      info = laz::parseLaszipRecord(&bytes_.at(at + kVlrHeaderSize), length);
-      chunkSizeOffset_ = at + kVlrHeaderSize + kLaszipChunkSizeOffset;
+      f.info = laz::parseLaszipRecord(&bytes.at(at + kVlrHeaderSize), length);
+      chunkSizeOffset = at + kVlrHeaderSize + kLaszipChunkSizeOffset;
       found = true;
     }
     at += kVlrHeaderSize + length;
   }
-  if (!found) throw std::runtime_error(sourcePath + ": no LASzip record");
+  if (!found) throw std::runtime_error(path + ": no LASzip record");
+  return f;
+}
+
+}  // namespace
+
+LazFileLayout readLazFileLayout(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  // Header and VLRs only: everything before the point data.
+  std::vector<uint8_t> head(kPointDataOffsetOffset + 4);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(get(head, kPointDataOffsetOffset, 4));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (!in) throw std::runtime_error(path + ": the file ends before its point data");
+  uint64_t chunkSizeOffset = 0;
+  return parseLayout(path, head, chunkSizeOffset);
+}
+
+LazGenerator::LazGenerator(const std::string& sourcePath)
+    : sourcePath_(sourcePath), bytes_(readWholeFile(sourcePath)) {
+  layout_ = parseLayout(sourcePath, bytes_, chunkSizeOffset_);
+  const laz::LaszipInfo& info = layout_.info;
+  headerSize_ = static_cast<uint16_t>(get(bytes_, kHeaderSizeOffset, 2));
+  pointDataOffset_ = layout_.layout.pointDataOffset;
+  pointFormat_ = layout_.layout.pointFormat;
+  pointCount_ = layout_.layout.pointCount;
   if (info.compressor < 2) throw std::runtime_error(sourcePath + ": compressor without a chunk table");
   const laz::ChunkTable table =
       laz::readChunkTable(bytes_.data(), bytes_.size(), pointDataOffset_, info.chunkSize, pointCount_);

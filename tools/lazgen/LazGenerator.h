@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "ChunkTable.h"
+#include "LazPointReader.h"
 
 namespace lazgen {
+
+// What LazPointReader needs to open a LAZ file, read from its header and LASzip record.
+struct LazFileLayout {
+  laz::LaszipInfo info;
+  laz::LazLayout layout;
+};
+// Throws std::runtime_error (or laz::LazError for a bad LASzip record).
+LazFileLayout readLazFileLayout(const std::string& path);
 
 enum class ChunkSizing {
   // One fixed chunk size when every chunk holds the same number of points, else variable.
@@ -50,6 +59,7 @@ class LazGenerator {
   uint16_t headerSize_ = 0;
   uint8_t pointFormat_ = 0;
   uint64_t chunkSizeOffset_ = 0;  // file offset of the LASzip record's chunk size
+  LazFileLayout layout_;
   std::vector<laz::ChunkEntry> chunks_;
 };
 
