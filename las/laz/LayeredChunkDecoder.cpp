@@ -205,9 +205,10 @@ const uint8_t* LayeredChunkDecoder::readLayers(const uint8_t* p, size_t left, ui
       throw LazError("the " + layerNames_[i] + " layer claims " + std::to_string(layerSize) +
                      " bytes but only " + std::to_string(left) + " remain in the chunk");
     }
+    // A chunk of one point decodes nothing, so its layers stay unused.
     Layer& layer = layers_[i];
-    layer.present = layerSize > 0;
-    if (layer.present && count > 1) layer.decoder.init(p, layerSize);
+    layer.present = layerSize > 0 && count > 1;
+    if (layer.present) layer.decoder.init(p, layerSize);
     p += layerSize;
     left -= layerSize;
   }

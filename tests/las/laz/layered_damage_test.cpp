@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layered_test_files.h"
@@ -70,11 +72,24 @@ TEST(LayeredDamage, rejects_a_chunk_cut_before_its_layer_table) {
   }
 }
 
-// A chunk of one point is just its raw record; nothing more has to be there.
-TEST(LayeredDamage, decodes_a_lone_raw_point_without_layers) {
+// A chunk of one point is just its raw record: its layers, if there, are never read, and a
+// damaged chunk before it leaves nothing behind.
+TEST(LayeredDamage, decodes_a_lone_raw_point_with_or_without_layers) {
   const LasFile f = layered_test::loadLasFile("1_4_w_evlr.laz");
-  const std::vector<uint8_t> raw = layered_test::firstChunk(f).raw;
-  EXPECT_EQ(raw, layered_test::decodeChunk(f.info, f.recordLength, raw, 1));
+  LayeredChunk chunk = layered_test::firstChunk(f);
+  const std::vector<uint8_t> whole = chunk.bytes();
+  chunk.layers[0].resize(10);
+  const std::vector<uint8_t> truncated = chunk.bytes();
+  auto decoder = laz::makeLayeredChunkDecoder(f.info, f.recordLength);
+  std::vector<uint8_t> records(f.recordLength * 1000);
+  decoder->begin(truncated.data(), truncated.size(), chunk.count);
+  EXPECT_THROW(decoder->decode(records.data(), chunk.count), laz::LazError);
+  for (const std::vector<uint8_t>* bytes : {&std::as_const(chunk.raw), &whole}) {
+    decoder->begin(bytes->data(), bytes->size(), 1);
+    ASSERT_EQ(1u, decoder->decode(records.data(), 1000));
+    EXPECT_TRUE(std::equal(chunk.raw.begin(), chunk.raw.end(), records.begin()));
+    EXPECT_EQ(0u, decoder->decode(records.data(), 1000));
+  }
 }
 
 TEST(LayeredDamage, rejects_an_empty_xy_layer) {
