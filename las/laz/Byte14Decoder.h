@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "LayeredContextFollower.h"
 #include "LayeredItem.h"
 
 namespace laz {
@@ -26,7 +27,7 @@ class Byte14Decoder final : public LayeredItem {
 
   uint16_t size_;
   Layer* layers_;
-  ContextFollower follower_;
+  LayeredContextFollower follower_;
   std::array<std::unique_ptr<Context>, kScannerContexts> contexts_;
 };
 

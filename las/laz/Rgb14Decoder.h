@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "LayeredContextFollower.h"
 #include "LayeredItem.h"
 
 namespace laz {
@@ -31,7 +32,7 @@ class Rgb14Decoder final : public LayeredItem {
 
   bool withNir_;
   Layer* layers_;
-  ContextFollower follower_;
+  LayeredContextFollower follower_;
   std::array<std::unique_ptr<Context>, kScannerContexts> contexts_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "LayeredContextFollower.h"
 #include "LayeredItem.h"
 
 namespace laz {
@@ -41,7 +42,7 @@ class WavePacket14Decoder final : public LayeredItem {
   void decode(LayeredArithmeticDecoder& dec, Context& c, WavePacketFields& last);
 
   Layer* layer_;
-  ContextFollower follower_;
+  LayeredContextFollower follower_;
   std::array<std::unique_ptr<Context>, kScannerContexts> contexts_;
 };
 

@@ -11,7 +11,7 @@
 
 #include "ArithmeticEncoder.h"
 #include "IntegerCompressor.h"
-#include "LayeredItem.h"
+#include "LayeredContextFollower.h"
 #include "Point14Median.h"
 #include "layered_test_files.h"
 
@@ -40,7 +40,7 @@ class LayeredContextFollower : public ::testing::TestWithParam<FollowCase> {};
 
 TEST_P(LayeredContextFollower, picks_models_and_predictor_by_version) {
   const FollowCase& c = GetParam();
-  laz::ContextFollower follower(c.version4);
+  laz::LayeredContextFollower follower(c.version4);
   follower.begin(c.start);
   for (size_t i = 0; i < c.steps.size(); ++i) {
     const FollowStep& s = c.steps[i];
