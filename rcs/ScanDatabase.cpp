@@ -1,7 +1,110 @@
+#include "ScanDatabase.h"
+
+#include <algorithm>
+
 #include "PointCloudConverterImpl.h"
+#include "RcsFileWriter.h"
+#include "RxKit.h"
+#include "SystemServices.h"
+#include "WorkPoint.h"
 
-#include "OdError.h"
+namespace {
 
-void OdPointCloudConverterImpl::writeScanDatabase(const OdString&) {
-  throw OdError(OdString(L"RCS writer is incomplete: no scan file was written"));
+const double kPi = 3.141592653589793;
+
+double radiansOf(double degrees) { return degrees * kPi / 180.0; }
+
+}  // namespace
+
+OdPointCloudScanDatabase::~OdPointCloudScanDatabase() = default;
+
+OdPointCloudScanDatabaseImpl::OdPointCloudScanDatabaseImpl() {
+  std::copy(RcsFormat::kMagic, RcsFormat::kMagic + RcsFormat::kMagicSize, m_magic);
+}
+
+OdPointCloudScanDatabaseImpl::~OdPointCloudScanDatabaseImpl() = default;
+
+bool OdPointCloudScanDatabaseImpl::isVoxelSizeEstimationOff() const {
+  if (m_estimationValue == RcsFormat::kEstimationOff) return true;
+  return m_estimationOff != 0;
+}
+
+OdGeMatrix3d OdPointCloudScanDatabaseImpl::localToWorld() const {
+  const OdGeVector3d angles = rotation();
+  return OdGeMatrix3d::translation(translation()) *
+         OdGeMatrix3d::rotation(radiansOf(angles.z), OdGeVector3d::kZAxis) *
+         OdGeMatrix3d::rotation(radiansOf(angles.y), OdGeVector3d::kYAxis) *
+         OdGeMatrix3d::rotation(radiansOf(angles.x), OdGeVector3d::kXAxis) * OdGeMatrix3d::scaling(scale());
+}
+
+OdGeExtents3d OdPointCloudScanDatabaseImpl::worldPointExtents() const {
+  OdGeExtents3d world = pointExtents();
+  world.transformBy(localToWorld());
+  return world;
+}
+
+void OdPointCloudScanDatabaseImpl::setVoxelSizeEstimation(bool estimated) {
+  m_estimationValue = estimated ? RcsFormat::kEstimationOn : RcsFormat::kEstimationOff;
+  m_estimationOff = estimated ? 0 : 1;
+}
+
+void OdPointCloudScanDatabaseImpl::setHeaderBytes(OdUInt8 first, OdUInt8 second, OdUInt8 third) {
+  m_headerBytes[0] = first;
+  m_headerBytes[1] = second;
+  m_headerBytes[2] = third;
+}
+
+void OdPointCloudScanDatabaseImpl::setIntensityRange(float minimum, float maximum) {
+  m_minIntensity = minimum;
+  m_maxIntensity = maximum;
+}
+
+void OdPointCloudScanDatabaseImpl::writeToStream(OdStreamBuf* stream) {
+  OdRcsFileWriter writer(stream, this);
+  writer.writeRcsStream();
+}
+
+void OdPointCloudScanDatabaseImpl::fillFrom(const OdRcsScanSummary& summary) {
+  setTranslation(summary.translation);
+  setRotation(summary.rotation);
+  setScale(summary.scale);
+  setSecondTranslation(summary.translation);
+  setRootCube(summary.rootCube);
+
+  OdGeExtents3d localExtents = summary.extents;
+  localExtents.transformBy(localToWorld().inverse());
+  setPointExtents(localExtents);
+
+  setVoxelSizeEstimation(summary.estimateVoxelSize);
+  setHeaderBytes(RcsFormat::kHeaderByteValue, RcsFormat::kHeaderByteValue, RcsFormat::kHeaderByteValue);
+  setIntensityRange(summary.minIntensity, summary.maxIntensity);
+  setNormalizeIntensity(summary.normalize ? 1 : 0);
+  setVoxelList(summary.voxels);
+}
+
+void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
+  OdPointCloudScanDatabaseImpl database;
+  database.fillFrom(summary);
+  OdStreamBufPtr output = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+  database.writeToStream(output.get());
+  // The data files go only once the whole RCS file is written.
+  if (summary.voxels) {
+    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) odrcsDeleteTempFile(voxel->filePath());
+  }
+  output.release();
+}
+
+void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {
+  OdRcsScanSummary summary;
+  summary.translation = translation;
+  summary.rotation = rotation;
+  summary.scale = scale;
+  summary.rootCube = rootCube;
+  summary.extents = extents;
+  summary.estimateVoxelSize = estimateVoxelSize;
+  summary.minIntensity = minIntensity;
+  summary.maxIntensity = maxIntensity;
+  summary.normalize = normalize;
+  summary.voxels = &voxels;
+  odrcsWriteScanFile(path, summary);
 }
