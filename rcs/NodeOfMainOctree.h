@@ -26,6 +26,7 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   // Appends the buffered records to the voxel file (created when missing) and empties the buffer.
   void flushPoints();
   OdUInt32 bufferedPoints() const { return m_pointStore->total(); }
+  const OdRcsWorkPointChunkList& pointStore() const { return *m_pointStore; }
 
   OdString filePath() const { return m_filePath; }
   void setFilePath(const OdString& path) { m_filePath = path; }

@@ -24,4 +24,11 @@ struct OdRcsConverterProbe {
   static C& mutate(const C& c) { return const_cast<C&>(c); }
   static OdRcsVoxelList& voxelList(C& c) { return c.voxels; }
   static void setLeafSize(C& c, double size) { c.leafSize = size; }
+  static OdArray<OdString>& intakeFileList(C& c) { return c.intakeFiles; }
+  static void setExtents(C& c, const OdGeExtents3d& box) { c.extents = box; }
+  static void setIntensityRange(C& c, float minimum, float maximum) {
+    c.minIntensity = minimum;
+    c.maxIntensity = maximum;
+  }
+  static OdUInt8 intensityByte(const C& c, float intensity) { return c.intensityByte(intensity); }
 };

@@ -37,3 +37,21 @@ inline void writeVoxelFile(const OdString& path, const std::vector<OdRcsWorkPoin
   const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
   for (const OdRcsWorkPoint& point : points) odrcsWriteWorkPoint(point, *out);
 }
+
+// An intake file as the spill writes it: the count, then the records.
+inline void writeIntakeFile(const OdString& path, const std::vector<OdRcsWorkPoint>& points) {
+  const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+  const OdUInt32 count = static_cast<OdUInt32>(points.size());
+  for (int i = 0; i < 4; ++i) out->putByte(static_cast<OdUInt8>(count >> (8 * i)));
+  for (const OdRcsWorkPoint& point : points) odrcsWriteWorkPoint(point, *out);
+}
+
+inline OdRcsWorkPoint workPoint(double x, double y, double z, OdUInt32 color = 0xFFFFFFFFu, float intensity = 255.0f) {
+  OdRcsWorkPoint point;
+  point.x = x;
+  point.y = y;
+  point.z = z;
+  point.color = color;
+  point.intensity = intensity;
+  return point;
+}
