@@ -2,7 +2,9 @@
 // error; or the constructor refuses the file. Never a crash or a hang.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -30,10 +32,14 @@ int64_t getI64(const Bytes& b, size_t at) {
 
 // simple.laz's chunk repeated, so that there are several chunks to lose or find.
 Bytes multiChunk(lazgen::ChunkSizing sizing) {
+  // One file per process: test cases run side by side.
   const std::string path = std::string(VX_BINARY_DIR) + "/laz_test_damaged_source_" +
-                           (sizing == lazgen::ChunkSizing::Variable ? "variable" : "fixed") + ".laz";
+                           (sizing == lazgen::ChunkSizing::Variable ? "variable_" : "fixed_") +
+                           std::to_string(getpid()) + ".laz";
   lazgen::LazGenerator(laztest::fixturePath("simple.laz")).write(path, kCopies, sizing);
-  return laztest::readFile(path);
+  Bytes bytes = laztest::readFile(path);
+  std::remove(path.c_str());
+  return bytes;
 }
 
 uint64_t pointDataOffset(const Bytes& b) { return laztest::parseHeader(b).layout.pointDataOffset; }
