@@ -39,7 +39,8 @@ class LittleEndianBlock {
   void putPoint(const OdGePoint3d& p) { putVector(p.x, p.y, p.z); }
   void putVector(const OdGeVector3d& v) { putVector(v.x, v.y, v.z); }
 
-  std::size_t position() const { return m_pos; }
+  // Back to the start, for the next record of the same size.
+  void rewind() { m_pos = 0; }
   void writeTo(OdStreamBuf& stream) const { stream.putBytes(m_bytes.data(), m_bytes.size()); }
 
  private:
@@ -101,9 +102,10 @@ void OdRcsFileWriter::writeVoxelTable() {
 
   OdUInt64 total = 0;
   if (voxels) {
+    LittleEndianBlock record(RcsFormat::kVoxelRecordSize);
     for (const OdRcsNodeOfMainOctree* const voxel : *voxels) {
       const OdUInt32 pointCount = static_cast<OdUInt32>(voxel->numPoints());
-      LittleEndianBlock record(RcsFormat::kVoxelRecordSize);
+      record.rewind();
       record.putPoint(voxel->box().minPoint());
       record.putPoint(voxel->box().maxPoint());
       record.putPoint(voxel->pointBox().minPoint());
