@@ -31,7 +31,8 @@ void OdRcsNodeOfMainOctree::flushPoints() {
   const OdStreamBufPtr out =
       odrxSystemServices()->createFile(m_filePath, kFileWrite, kShareReadWrite, kOpenAlways);
   out->seek(0, kSeekFromEnd);
-  m_pointStore->forEach([&out](const OdRcsWorkPoint& point) { odrcsWriteWorkPoint(point, *out); });
+  for (auto* chunk = m_pointStore->firstChunk(); chunk != nullptr; chunk = chunk->next)
+    odrcsWriteWorkPoints(chunk->records(), chunk->used, *out);
   // Emptied only once every record is written, so a failed flush keeps them.
   m_pointStore->clear();
 }

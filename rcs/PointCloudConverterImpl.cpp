@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::size_t kSpillBlockRecords = 256;
+
 // Metres per unit of the data source's coordinates.
 double unitFactor(OdInt32 unitsCode) {
   switch (unitsCode) {
@@ -117,8 +119,16 @@ void OdPointCloudConverterImpl::spillPointsToTempFile() {
     const OdStreamBufPtr out =
         odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
     writeUInt32(*out, pointBuffer->total());
-    pointBuffer->forEach(
-        [&out](const OdRcsSourcePoint& source) { odrcsWriteWorkPoint(workPointOf(source), *out); });
+    OdRcsWorkPoint block[kSpillBlockRecords];
+    std::size_t used = 0;
+    pointBuffer->forEach([&](const OdRcsSourcePoint& source) {
+      block[used++] = workPointOf(source);
+      if (used == kSpillBlockRecords) {
+        odrcsWriteWorkPoints(block, used, *out);
+        used = 0;
+      }
+    });
+    odrcsWriteWorkPoints(block, used, *out);
   } catch (const OdError& error) {
     throw OdError(error);
   }

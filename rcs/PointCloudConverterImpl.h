@@ -59,6 +59,7 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void distributeIntakeFile(const OdString& path);
   OdUInt8 intensityByte(float intensity) const;
   void splitOverfullVoxels();
+  void moveIntoChild(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint& point, bool* usedOctants);
   OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
                                        const OdGeExtents3d& box, bool forceVoxel);
   void mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr OdUInt64 kSplitBatch = 2000000;   // records a split holds in its children's buffers
+constexpr OdUInt32 kReadBlockRecords = 256;
 constexpr OdUInt32 kMergeBatch = 1000;      // near-duplicates are compared within this many records
 constexpr OdUInt32 kMergeDepth = 8;         // from this depth a split into one octant merges
 constexpr OdUInt32 kIntensityByteShift = 24;
@@ -48,6 +49,13 @@ OdUInt32 markNearDuplicates(const OdRcsWorkPoint* points, OdUInt32 count, std::v
   return survivors;
 }
 
+// Moves the surviving points to the front, in batch order.
+void keepSurvivors(OdRcsWorkPoint* points, OdUInt32 count, const std::vector<bool>& dropped) {
+  OdUInt32 kept = 0;
+  for (OdUInt32 i = 0; i < count; ++i)
+    if (!dropped[i]) points[kept++] = points[i];
+}
+
 }  // namespace
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
@@ -57,21 +65,28 @@ void OdPointCloudConverterImpl::distributeTempFiles() {
 void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path) {
   {
     const OdStreamBufPtr in = openForReading(path);
-    const OdUInt32 count = readUInt32(*in);
-    OdRcsWorkPoint point;
-    for (OdUInt32 i = 0; i < count; ++i) {
-      odrcsReadWorkPoint(point, *in);
-      point.color = (point.color & kColorMask) |
-                    static_cast<OdUInt32>(intensityByte(point.intensity)) << kIntensityByteShift;
-      point.x -= centre.x;
-      point.y -= centre.y;
-      point.z -= centre.z;
-      insertIntoMainOctree(point);
+    OdRcsWorkPoint block[kReadBlockRecords];
+    for (OdUInt32 remaining = readUInt32(*in); remaining > 0;) {
+      const OdUInt32 count = std::min<OdUInt32>(remaining, kReadBlockRecords);
+      remaining -= count;
+      odrcsReadWorkPoints(block, count, *in);
+      for (OdUInt32 i = 0; i < count; ++i) {
+        OdRcsWorkPoint& point = block[i];
+        point.color = (point.color & kColorMask) |
+                      static_cast<OdUInt32>(intensityByte(point.intensity)) << kIntensityByteShift;
+        point.x -= centre.x;
+        point.y -= centre.y;
+        point.z -= centre.z;
+        insertIntoMainOctree(point);
+      }
     }
   }
   // The intake file goes only once its points are safely in the voxel files.
   OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
-  for (OdRcsNodeOfMainOctree* voxel : voxels) voxel->flushPoints();
+  // Every point a voxel counts is buffered, so an empty buffer means an earlier flush made its
+  // file already; reopening it would only cost one open per voxel and intake file.
+  for (OdRcsNodeOfMainOctree* voxel : voxels)
+    if (voxel->bufferedPoints() > 0) voxel->flushPoints();
   deletion.release();
 }
 
@@ -138,23 +153,16 @@ void OdPointCloudConverterImpl::splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel)
   voxel->setLeaf(false);
   OdStreamBufPtr in = openForReading(voxel->filePath());
   bool used[8] = {false, false, false, false, false, false, false, false};
-  OdRcsWorkPoint point;
+  OdRcsWorkPoint block[kReadBlockRecords];
   OdUInt64 remaining = voxel->numPoints();
   while (remaining > 0) {
-    const OdUInt64 batch = std::min(remaining, kSplitBatch);
+    OdUInt64 batch = std::min(remaining, kSplitBatch);
     remaining -= batch;
-    for (OdUInt64 i = 0; i < batch; ++i) {
-      odrcsReadWorkPoint(point, *in);
-      OdGeExtents3d childBox;
-      const OdUInt8 octant = OdRcsOctreeNode::childOctant(voxel->box(), point.x, point.y, point.z, childBox);
-      OdRcsOctreeNode* existing = voxel->child(octant);
-      if (existing == nullptr) {
-        existing = newVoxelChild(voxel, octant, childBox, true);
-        used[octant] = true;
-      }
-      auto* const child = static_cast<OdRcsNodeOfMainOctree*>(existing);
-      child->countPoint(point);
-      child->bufferPoint(point);
+    while (batch > 0) {
+      const OdUInt32 count = static_cast<OdUInt32>(std::min<OdUInt64>(batch, kReadBlockRecords));
+      batch -= count;
+      odrcsReadWorkPoints(block, count, *in);
+      for (OdUInt32 i = 0; i < count; ++i) moveIntoChild(voxel, block[i], used);
     }
     for (OdUInt8 octant = 0; octant < 8; ++octant)
       if (OdRcsOctreeNode* const child = voxel->child(octant))
@@ -173,6 +181,20 @@ void OdPointCloudConverterImpl::splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel)
   deletion.release();
 }
 
+void OdPointCloudConverterImpl::moveIntoChild(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint& point,
+                                              bool* usedOctants) {
+  OdGeExtents3d childBox;
+  const OdUInt8 octant = OdRcsOctreeNode::childOctant(voxel->box(), point.x, point.y, point.z, childBox);
+  OdRcsOctreeNode* existing = voxel->child(octant);
+  if (existing == nullptr) {
+    existing = newVoxelChild(voxel, octant, childBox, true);
+    usedOctants[octant] = true;
+  }
+  auto* const child = static_cast<OdRcsNodeOfMainOctree*>(existing);
+  child->countPoint(point);
+  child->bufferPoint(point);
+}
+
 // Coincident points cannot be split apart; keeps one of each cluster per batch instead.
 void OdPointCloudConverterImpl::mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild) {
   const OdString newPath = odrcsNewTempFileName();
@@ -184,14 +206,15 @@ void OdPointCloudConverterImpl::mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyC
   while (remaining > 0) {
     const OdUInt32 count = static_cast<OdUInt32>(std::min<OdUInt64>(remaining, kMergeBatch));
     remaining -= count;
-    for (OdUInt32 i = 0; i < count; ++i) odrcsReadWorkPoint(batch[i], *in);
-    total += markNearDuplicates(batch.data(), count, dropped);
+    odrcsReadWorkPoints(batch.data(), count, *in);
+    const OdUInt32 survivors = markNearDuplicates(batch.data(), count, dropped);
+    keepSurvivors(batch.data(), count, dropped);
+    total += survivors;
 
     const OdStreamBufPtr out =
         odrxSystemServices()->createFile(newPath, kFileWrite, kShareReadWrite, kOpenAlways);
     out->seek(0, kSeekFromEnd);
-    for (OdUInt32 i = 0; i < count; ++i)
-      if (!dropped[i]) odrcsWriteWorkPoint(batch[i], *out);
+    odrcsWriteWorkPoints(batch.data(), survivors, *out);
   }
   onlyChild->setNumPoints(total);
 

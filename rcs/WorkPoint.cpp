@@ -13,12 +13,17 @@ constexpr std::size_t kReservedSize = 4;
 static_assert(kCoordinatesSize + kAttributesSize + kReservedSize == kRcsWorkPointSize,
               "the record's parts add up to its size");
 
-void putUInt64(OdUInt8* out, OdUInt64 value) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<OdUInt8>(value >> (8 * i));
+// Unrolled so that the compiler can merge the byte moves into single loads and stores.
+void putUInt32(OdUInt8* out, OdUInt32 value) {
+  out[0] = static_cast<OdUInt8>(value);
+  out[1] = static_cast<OdUInt8>(value >> 8);
+  out[2] = static_cast<OdUInt8>(value >> 16);
+  out[3] = static_cast<OdUInt8>(value >> 24);
 }
 
-void putUInt32(OdUInt8* out, OdUInt32 value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<OdUInt8>(value >> (8 * i));
+void putUInt64(OdUInt8* out, OdUInt64 value) {
+  putUInt32(out, static_cast<OdUInt32>(value));
+  putUInt32(out + 4, static_cast<OdUInt32>(value >> 32));
 }
 
 void putUInt16(OdUInt8* out, OdUInt16 value) {
@@ -26,15 +31,13 @@ void putUInt16(OdUInt8* out, OdUInt16 value) {
   out[1] = static_cast<OdUInt8>(value >> 8);
 }
 
-OdUInt64 getUInt64(const OdUInt8* in) {
-  OdUInt64 value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | in[i];
-  return value;
-}
-
 OdUInt32 getUInt32(const OdUInt8* in) {
   return static_cast<OdUInt32>(in[0]) | static_cast<OdUInt32>(in[1]) << 8 |
          static_cast<OdUInt32>(in[2]) << 16 | static_cast<OdUInt32>(in[3]) << 24;
+}
+
+OdUInt64 getUInt64(const OdUInt8* in) {
+  return static_cast<OdUInt64>(getUInt32(in)) | static_cast<OdUInt64>(getUInt32(in + 4)) << 32;
 }
 
 OdUInt16 getUInt16(const OdUInt8* in) { return static_cast<OdUInt16>(in[0] | in[1] << 8); }
@@ -70,37 +73,68 @@ double odrcsSanitizeCoordinate(double value) {
   return (exponent == 0 || exponent == 0x7FF) ? 0.0 : value;
 }
 
-void odrcsWriteWorkPoint(const OdRcsWorkPoint& point, OdStreamBuf& stream) {
-  OdUInt8 coordinates[kCoordinatesSize];
-  putUInt64(coordinates, bitsOf(point.x));
-  putUInt64(coordinates + 8, bitsOf(point.y));
-  putUInt64(coordinates + 16, bitsOf(point.z));
-  stream.putBytes(coordinates, sizeof coordinates);
+namespace {
 
-  OdUInt8 attributes[kAttributesSize];
+constexpr std::size_t kBlockRecords = 256;
+
+void encodeWorkPoint(const OdRcsWorkPoint& point, OdUInt8* out) {
+  putUInt64(out, bitsOf(point.x));
+  putUInt64(out + 8, bitsOf(point.y));
+  putUInt64(out + 16, bitsOf(point.z));
+  OdUInt8* const attributes = out + kCoordinatesSize;
   putUInt16(attributes, static_cast<OdUInt16>(point.normalIndex));
   putUInt16(attributes + 2, static_cast<OdUInt16>(point.spare));
   putUInt32(attributes + 4, point.color);
   putUInt32(attributes + 8, bitsOf(point.intensity));
-  stream.putBytes(attributes, sizeof attributes);
+  std::memcpy(attributes + kAttributesSize, point.reserved, kReservedSize);
+}
 
-  for (const OdUInt8 byte : point.reserved) stream.putByte(byte);
+void decodeWorkPoint(const OdUInt8* in, OdRcsWorkPoint& point) {
+  point.x = odrcsSanitizeCoordinate(doubleOf(getUInt64(in)));
+  point.y = odrcsSanitizeCoordinate(doubleOf(getUInt64(in + 8)));
+  point.z = odrcsSanitizeCoordinate(doubleOf(getUInt64(in + 16)));
+  const OdUInt8* const attributes = in + kCoordinatesSize;
+  point.normalIndex = static_cast<OdInt16>(getUInt16(attributes));
+  point.spare = static_cast<OdInt16>(getUInt16(attributes + 2));
+  point.color = getUInt32(attributes + 4);
+  point.intensity = floatOf(getUInt32(attributes + 8));
+  std::memcpy(point.reserved, attributes + kAttributesSize, kReservedSize);
+}
+
+}  // namespace
+
+void odrcsWriteWorkPoint(const OdRcsWorkPoint& point, OdStreamBuf& stream) {
+  OdUInt8 bytes[kRcsWorkPointSize];
+  encodeWorkPoint(point, bytes);
+  stream.putBytes(bytes, sizeof bytes);
 }
 
 void odrcsReadWorkPoint(OdRcsWorkPoint& point, OdStreamBuf& stream) {
-  OdUInt8 coordinates[kCoordinatesSize];
-  stream.getBytes(coordinates, sizeof coordinates);
-  point.x = odrcsSanitizeCoordinate(doubleOf(getUInt64(coordinates)));
-  point.y = odrcsSanitizeCoordinate(doubleOf(getUInt64(coordinates + 8)));
-  point.z = odrcsSanitizeCoordinate(doubleOf(getUInt64(coordinates + 16)));
+  OdUInt8 bytes[kRcsWorkPointSize];
+  stream.getBytes(bytes, sizeof bytes);
+  decodeWorkPoint(bytes, point);
+}
 
-  OdUInt8 rest[kAttributesSize + kReservedSize];
-  stream.getBytes(rest, sizeof rest);
-  point.normalIndex = static_cast<OdInt16>(getUInt16(rest));
-  point.spare = static_cast<OdInt16>(getUInt16(rest + 2));
-  point.color = getUInt32(rest + 4);
-  point.intensity = floatOf(getUInt32(rest + 8));
-  std::memcpy(point.reserved, rest + kAttributesSize, kReservedSize);
+void odrcsWriteWorkPoints(const OdRcsWorkPoint* points, std::size_t count, OdStreamBuf& stream) {
+  OdUInt8 block[kBlockRecords * kRcsWorkPointSize];
+  while (count > 0) {
+    const std::size_t records = count < kBlockRecords ? count : kBlockRecords;
+    for (std::size_t i = 0; i < records; ++i) encodeWorkPoint(points[i], block + i * kRcsWorkPointSize);
+    stream.putBytes(block, records * kRcsWorkPointSize);
+    points += records;
+    count -= records;
+  }
+}
+
+void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf& stream) {
+  OdUInt8 block[kBlockRecords * kRcsWorkPointSize];
+  while (count > 0) {
+    const std::size_t records = count < kBlockRecords ? count : kBlockRecords;
+    stream.getBytes(block, records * kRcsWorkPointSize);
+    for (std::size_t i = 0; i < records; ++i) decodeWorkPoint(block + i * kRcsWorkPointSize, points[i]);
+    points += records;
+    count -= records;
+  }
 }
 
 OdString odrcsNewTempFileName() {

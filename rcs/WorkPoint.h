@@ -2,6 +2,8 @@
 // The 40-byte point record of the writer's intake and voxel files, and the
 // names and deletion of its temporary files.
 
+#include <cstddef>
+
 #include "OdStreamBuf.h"
 #include "OdString.h"
 #include "OdTypes.h"
@@ -27,6 +29,10 @@ void odrcsWriteWorkPoint(const OdRcsWorkPoint& point, OdStreamBuf& stream);
 // Reads a record; a coordinate that is zero, subnormal, infinite or NaN is read as +0.0.
 // A stream that ends first raises OdError(eEndOfFile).
 void odrcsReadWorkPoint(OdRcsWorkPoint& point, OdStreamBuf& stream);
+
+// The same for count consecutive records, in blocks: one stream call per block, not per field.
+void odrcsWriteWorkPoints(const OdRcsWorkPoint* points, std::size_t count, OdStreamBuf& stream);
+void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf& stream);
 
 // +0.0 for a value whose exponent field is 0 or 2047, else the value.
 double odrcsSanitizeCoordinate(double value);

@@ -99,6 +99,34 @@ TEST_F(WorkPointFile, unusable_coordinates_read_back_as_positive_zero) {
   EXPECT_EQ(back.z, std::numeric_limits<double>::max());
 }
 
+TEST_F(WorkPointFile, blocks_of_records_match_single_records_across_block_boundaries) {
+  std::vector<OdRcsWorkPoint> points(600);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = samplePoint();
+    points[i].x = static_cast<double>(i);
+    points[i].color = static_cast<OdUInt32>(i * 2654435761u);
+  }
+  points[300].y = std::numeric_limits<double>::quiet_NaN();
+  {
+    OdStreamBufPtr out = m_services.createFile(path(), kFileWrite, kShareReadWrite, kCreateAlways);
+    odrcsWriteWorkPoints(points.data(), points.size(), *out);
+  }
+  const std::string blockBytes = bytesOf(path());
+  writeRecords(points);  // one record at a time
+  EXPECT_EQ(bytesOf(path()), blockBytes);
+
+  std::vector<OdRcsWorkPoint> back(points.size());
+  OdStreamBufPtr in = m_services.createFile(path(), kFileRead, kShareReadWrite, kOpenExisting);
+  odrcsReadWorkPoints(back.data(), back.size(), *in);
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].x, points[i].x);
+    EXPECT_EQ(back[i].color, points[i].color);
+  }
+  EXPECT_EQ(back[300].y, 0.0);
+  EXPECT_EQ(back[299].y, -2.25);
+  EXPECT_THROW(odrcsReadWorkPoints(back.data(), 1, *in), OdError);  // nothing left
+}
+
 struct SanitizeCase {
   const char* name;
   double value;
