@@ -10,14 +10,16 @@ namespace {
 constexpr size_t kSlotsPerWorker = 3;
 // Chunks are grouped up to this many points (a chunk is never split).
 constexpr uint64_t kGroupPoints = 16384;
+constexpr uint64_t kMaxBytesInFlight = 512ull << 20;
 }  // namespace
 
 ChunkPipeline::ChunkPipeline(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
                              const DecoderFactory& makeDecoder, unsigned threads)
     : file_(file), chunks_(std::move(chunks)), recordLength_(recordLength) {
   formGroups();
-  const unsigned workers = threads == 0 ? 1 : threads;
-  slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
+  unsigned workers = threads == 0 ? 1 : threads;
+  if (workers > groups_.size()) workers = static_cast<unsigned>(groups_.size());
+  slots_.resize(slotCount(workers));
   std::vector<std::shared_ptr<ChunkDecoder>> decoders;
   for (unsigned i = 0; i < workers; ++i) decoders.push_back(makeDecoder());
   try {
@@ -40,6 +42,17 @@ ChunkPipeline::~ChunkPipeline() {
   }
   workAvailable_.notify_all();
   for (auto& t : workers_) t.join();
+}
+
+// Three groups per worker, fewer when groups are large, never fewer than keep every
+// worker and the consumer busy.
+size_t ChunkPipeline::slotCount(unsigned workers) const {
+  uint64_t largest = 1;
+  for (const auto& g : groups_) largest = g.points > largest ? g.points : largest;
+  const uint64_t affordable = kMaxBytesInFlight / (largest * recordLength_);
+  const uint64_t wanted = static_cast<uint64_t>(workers) * kSlotsPerWorker;
+  const uint64_t minimum = static_cast<uint64_t>(workers) + 1;
+  return static_cast<size_t>(affordable < minimum ? minimum : (affordable < wanted ? affordable : wanted));
 }
 
 void ChunkPipeline::formGroups() {

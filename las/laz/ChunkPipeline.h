@@ -52,6 +52,7 @@ class ChunkPipeline {
   };
 
   void formGroups();
+  size_t slotCount(unsigned workers) const;
   void work(ChunkDecoder& decoder);
   void decodeGroup(ChunkDecoder& decoder, const Group& group, Slot& slot) const;
   void decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, Slot& slot) const;

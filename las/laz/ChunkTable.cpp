@@ -35,7 +35,8 @@ uint64_t locateTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataO
 }
 
 void decodeEntries(const uint8_t* file, uint64_t fileSize, uint64_t tablePosition, uint32_t chunkCount,
-                   uint64_t chunksBegin, uint32_t chunkSize, uint64_t pointCount, ChunkTable& table) {
+                   uint64_t chunksBegin, uint32_t chunkSize, uint64_t pointCount, uint64_t minChunkBytes,
+                   ChunkTable& table) {
   const bool variable = ChunkTable::isVariable(chunkSize);
   const uint64_t entriesBegin = tablePosition + ChunkTable::kHeaderSize;
   ArithmeticDecoder dec;
@@ -52,7 +53,7 @@ void decodeEntries(const uint8_t* file, uint64_t fileSize, uint64_t tablePositio
       table.problem = "chunk table is cut short at entry " + std::to_string(i);
       return;
     }
-    if (lastBytes == 0 || lastBytes > tablePosition - start) {
+    if (lastBytes < minChunkBytes || lastBytes > tablePosition - start) {
       table.problem = where + "gives " + std::to_string(lastBytes) + " bytes for a chunk at byte " +
                       std::to_string(start) + ", which does not fit before the table at byte " +
                       std::to_string(tablePosition);
@@ -79,7 +80,7 @@ void decodeEntries(const uint8_t* file, uint64_t fileSize, uint64_t tablePositio
 }  // namespace
 
 ChunkTable readChunkTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataOffset, uint32_t chunkSize,
-                          uint64_t pointCount) {
+                          uint64_t pointCount, uint64_t minChunkBytes) {
   ChunkTable table;
   table.chunksEnd = fileSize;
   if (pointDataOffset > fileSize || fileSize - pointDataOffset < ChunkTable::kPointerSize) {
@@ -97,7 +98,7 @@ ChunkTable readChunkTable(const uint8_t* file, uint64_t fileSize, uint64_t point
     if (pointCount > 0) table.problem = "chunk table lists no chunks";
   } else {
     decodeEntries(file, fileSize, position, chunkCount, pointDataOffset + ChunkTable::kPointerSize, chunkSize,
-                  pointCount, table);
+                  pointCount, minChunkBytes == 0 ? 1 : minChunkBytes, table);
   }
   if (!table.problem.empty()) {
     // A table that does not decode may have been found at a wrong position.

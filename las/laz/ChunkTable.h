@@ -33,8 +33,10 @@ struct ChunkTable {
 };
 
 // Locates and decodes the chunk table of the point data block at pointDataOffset.
-// Never reads outside [file, file + fileSize); a damaged table sets `problem`.
+// Never reads outside [file, file + fileSize); a damaged table sets `problem`. A chunk
+// holds at least its raw first record, so minChunkBytes (the record length) bounds
+// how many entries a damaged table can make up.
 ChunkTable readChunkTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataOffset, uint32_t chunkSize,
-                          uint64_t pointCount);
+                          uint64_t pointCount, uint64_t minChunkBytes = 1);
 
 }  // namespace laz

@@ -1,5 +1,6 @@
 #include "LazPointReader.h"
 
+#include <system_error>
 #include <thread>
 
 #include "BlockSource.h"
@@ -18,7 +19,9 @@ constexpr uint16_t kLayeredCompressor = 3;
 constexpr uint16_t kSingleChunkCompressor = 1;
 // Chunks larger than this are decoded a block at a time on the calling thread,
 // so that the pipeline's buffers stay bounded.
-constexpr uint64_t kMaxPipelinedChunkBytes = 64ull << 20;
+constexpr uint64_t kMaxPipelinedChunkBytes = 32ull << 20;
+// More decoding threads than this only add memory in flight.
+constexpr unsigned kMaxWorkers = 64;
 
 // Hands out the pipeline's blocks; a block that failed part-way delivers its good
 // points first and reports the failure on the following call.
@@ -50,9 +53,9 @@ class PipelinedSource final : public BlockSource {
 };
 
 unsigned workerCount(unsigned threads) {
-  if (threads != 0) return threads;
+  if (threads != 0) return threads < kMaxWorkers ? threads : kMaxWorkers;
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  return cores == 0 ? 1 : (cores < kMaxWorkers ? cores : kMaxWorkers);
 }
 
 bool fitsPipeline(const std::vector<ChunkEntry>& chunks, uint16_t recordLength) {
@@ -107,19 +110,16 @@ class LazPointReader::Impl {
   void openChunked(std::unique_ptr<ChunkDecoder> decoder, const LaszipInfo& info, const LazLayout& layout,
                    unsigned workers) {
     ChunkTable table =
-        readChunkTable(file_.data(), file_.size(), layout.pointDataOffset, info.chunkSize, pointCount_);
+        readChunkTable(file_.data(), file_.size(), layout.pointDataOffset, info.chunkSize, pointCount_,
+                       layout.recordLength);
     const uint16_t length = layout.recordLength;
     if (table.problem.empty()) {
       if (table.pointsCovered < pointCount_) {
         shortfall_ = "the chunk table lists only " + std::to_string(table.pointsCovered) + " points";
       }
-      if (workers > 1 && fitsPipeline(table.chunks, length)) {
-        source_ = std::make_unique<PipelinedSource>(file_.data(), std::move(table.chunks), length, makeDecoder_,
-                                                    workers);
-      } else {
-        source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
-                                                      std::move(table.chunks));
-      }
+      if (workers > 1 && fitsPipeline(table.chunks, length) && startPipeline(table.chunks, length, workers)) return;
+      source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
+                                                    std::move(table.chunks));
       return;
     }
     const bool variable = ChunkTable::isVariable(info.chunkSize);
@@ -130,6 +130,15 @@ class LazPointReader::Impl {
     source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
                                                   layout.pointDataOffset + ChunkTable::kPointerSize,
                                                   table.chunksEnd, variable ? 0 : info.chunkSize, pointCount_);
+  }
+
+  bool startPipeline(const std::vector<ChunkEntry>& chunks, uint16_t length, unsigned workers) {
+    try {
+      source_ = std::make_unique<PipelinedSource>(file_.data(), chunks, length, makeDecoder_, workers);
+      return true;
+    } catch (const std::system_error&) {
+      return false;  // no threads to be had: decode on the calling thread instead
+    }
   }
 
   const std::string path_;

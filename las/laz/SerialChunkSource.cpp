@@ -98,7 +98,11 @@ bool SerialChunkSource::openListedChunk() {
 
 bool SerialChunkSource::openFollowingChunk() {
   if (delivered_ >= pointCount_) return false;
-  if (opened_) current_.start = static_cast<uint64_t>(decoder_->end() - file_);
+  if (opened_) {
+    const auto next = static_cast<uint64_t>(decoder_->end() - file_);
+    if (next <= current_.start) throw LazError(where() + "the chunk's data ends where it starts");
+    current_.start = next;
+  }
   if (current_.start >= limit_) {
     throw LazError("the compressed points end at byte " + std::to_string(current_.start) +
                    " without holding all points");
