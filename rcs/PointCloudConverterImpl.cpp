@@ -114,8 +114,9 @@ bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& po
 }
 
 void OdPointCloudConverterImpl::spillPointsToTempFile() {
-  const OdString path = odrcsNewTempFileName();
+  OdString path;
   try {
+    path = odrcsNewTempFileName();
     const OdStreamBufPtr out =
         odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
     writeUInt32(*out, pointBuffer->total());
