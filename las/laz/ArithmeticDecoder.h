@@ -109,17 +109,19 @@ class ArithmeticDecoder {
     overrun_ = true;
     return 0;
   }
-  void renormalise() {
+  void renormalise(uint32_t& code, uint32_t& width) {
     do {
-      code_ = (code_ << 8) | nextByte();
-      width_ <<= 8;
-    } while (width_ < kMinWidth);
+      code = (code << 8) | nextByte();
+      width <<= 8;
+    } while (width < kMinWidth);
   }
 
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
-  uint32_t code_ = 0;
-  uint32_t width_ = 0;
+  // Held in a wider type than the models' counters so that the compiler need not
+  // reload them after every counter update.
+  uint64_t code_ = 0;
+  uint64_t width_ = 0;
   bool overrun_ = false;
 };
 
@@ -127,35 +129,41 @@ inline void ArithmeticDecoder::init(const uint8_t* data, size_t size) {
   next_ = data;
   end_ = data + size;
   overrun_ = false;
+  uint32_t code = 0;
+  for (uint32_t i = 0; i < kStartBytes; ++i) code = (code << 8) | nextByte();
+  code_ = code;
   width_ = 0xFFFFFFFFu;
-  code_ = 0;
-  for (uint32_t i = 0; i < kStartBytes; ++i) code_ = (code_ << 8) | nextByte();
 }
 
 inline uint32_t ArithmeticDecoder::decodeBit(BitModel& m) {
-  const uint32_t split = m.probabilityOfZero() * (width_ >> BitModel::kProbabilityBits);
+  uint32_t code = static_cast<uint32_t>(code_);
+  uint32_t width = static_cast<uint32_t>(width_);
+  const uint32_t split = m.probabilityOfZero() * (width >> BitModel::kProbabilityBits);
   uint32_t bit;
-  if (code_ < split) {
+  if (code < split) {
     bit = 0;
-    width_ = split;
+    width = split;
   } else {
     bit = 1;
-    code_ -= split;
-    width_ -= split;
+    code -= split;
+    width -= split;
   }
-  if (width_ < kMinWidth) renormalise();
+  if (width < kMinWidth) renormalise(code, width);
+  code_ = code;
+  width_ = width;
   m.update(bit);
   return bit;
 }
 
 inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
-  uint32_t high = width_;
+  uint32_t code = static_cast<uint32_t>(code_);
+  uint32_t high = static_cast<uint32_t>(width_);
+  const uint32_t unit = high >> SymbolModel::kCumulativeBits;
   uint32_t low;
   uint32_t s;
-  width_ >>= SymbolModel::kCumulativeBits;
   const uint32_t* cum = m.cum_.data();
   if (m.hasTable()) {
-    const uint32_t q = code_ / width_;
+    const uint32_t q = code / unit;
     uint32_t t = q >> m.tableShift_;
     // Only damaged data can put the code above the interval; keep the lookup in bounds.
     if (t > m.tableSize_) t = m.tableSize_;
@@ -168,16 +176,16 @@ inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
       e = (mid & above) | (e & ~above);
       s = (s & above) | (mid & ~above);
     }
-    low = cum[s] * width_;
-    if (s != m.lastSymbol_) high = cum[s + 1] * width_;
+    low = cum[s] * unit;
+    if (s != m.lastSymbol_) high = cum[s + 1] * unit;
   } else {
     low = 0;
     s = 0;
     uint32_t e = m.symbols_;
     uint32_t mid = e >> 1;
     do {
-      const uint32_t z = width_ * cum[mid];
-      const bool above = z > code_;
+      const uint32_t z = unit * cum[mid];
+      const bool above = z > code;
       e = above ? mid : e;
       high = above ? z : high;
       s = above ? s : mid;
@@ -185,9 +193,11 @@ inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
       mid = (s + e) >> 1;
     } while (mid != s);
   }
-  code_ -= low;
-  width_ = high - low;
-  if (width_ < kMinWidth) renormalise();
+  code -= low;
+  uint32_t width = high - low;
+  if (width < kMinWidth) renormalise(code, width);
+  code_ = code;
+  width_ = width;
   m.update(s);
   return s;
 }
@@ -197,10 +207,13 @@ inline uint32_t ArithmeticDecoder::readBits(uint32_t bits) {
     const uint32_t low = readBits(16);
     return (readBits(bits - 16) << 16) | low;
   }
-  width_ >>= bits;
-  const uint32_t v = code_ / width_;
-  code_ -= v * width_;
-  if (width_ < kMinWidth) renormalise();
+  uint32_t code = static_cast<uint32_t>(code_);
+  uint32_t width = static_cast<uint32_t>(width_) >> bits;
+  const uint32_t v = code / width;
+  code -= v * width;
+  if (width < kMinWidth) renormalise(code, width);
+  code_ = code;
+  width_ = width;
   return v;
 }
 

@@ -22,7 +22,7 @@ class ReplicatedLaz : public ::testing::TestWithParam<GeneratorCase> {};
 
 TEST_P(ReplicatedLaz, decodes_to_the_source_points_repeated) {
   const auto& c = GetParam();
-  constexpr uint64_t kCopies = 7;
+  constexpr uint64_t kCopies = 40;  // several groups of chunks for the worker threads
   const lazgen::LazGenerator generator(laztest::fixturePath("simple.laz"));
   const std::string path = std::string(VX_BINARY_DIR) + "/laz_test_replicated_" + c.name + ".laz";
   const lazgen::GeneratedLaz made = generator.write(path, kCopies, c.sizing);
