@@ -1,11 +1,231 @@
 #include "VoxelBuilder.h"
 
 #include "OdError.h"
+#include "OdErrorTypes.h"
+#include "PackedPoint.h"
+#include "PointShuffle.h"
+#include "RxKit.h"
+#include "SystemServices.h"
+
+namespace {
+
+constexpr OdUInt32 kZeroWordSize = 4;
+constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double kFarthestCentreDistance = 9999.0;
+
+OdUInt32 childCount(const OdRcsOctreeNode* node) {
+  OdUInt32 count = 0;
+  for (OdUInt8 octant = 0; octant < 8; ++octant)
+    if (node->child(octant) != nullptr) ++count;
+  return count;
+}
+
+}  // namespace
 
 OdRcsVoxelBuilder::OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel) : voxel(voxel) {}
 
-OdRcsVoxelBuilder::~OdRcsVoxelBuilder() = default;
+OdRcsVoxelBuilder::~OdRcsVoxelBuilder() {
+  treeRoot.release();
+  orderedPoints = nullptr;
+  ownOrderedPoints.release();
+  points.clear();
+}
 
 void OdRcsVoxelBuilder::buildVoxel() {
-  throw OdError(OdString(L"RCS writer is incomplete: no scan file was written"));
+  if (voxel == nullptr) return;
+  const OdUInt32 count = static_cast<OdUInt32>(voxel->numPoints());
+  loadPoints(count);
+  // Held to the end: the raw points' file goes once the data file has replaced it,
+  // or as soon as the build fails.
+  const OdStreamBufPtr oldFile = odrcsOpenForDeletion(voxel->filePath());
+  odrcsShuffleFreshlySeeded(points);
+  buildTree(count);
+  refineTree();
+  collapseSingleChildren();
+  estimateNormals();
+  orderPoints();
+  writeDataFile(odrcsNewTempFileName());
+}
+
+void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
+  points.setLogicalLength(count);
+  const OdStreamBufPtr in =
+      odrxSystemServices()->createFile(voxel->filePath(), kFileRead, kShareReadWrite, kOpenExisting);
+  for (OdRcsWorkPoint& point : points) odrcsReadWorkPoint(point, *in);
+}
+
+void OdRcsVoxelBuilder::buildTree(OdUInt32 count) {
+  treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new OdRcsNodeOfIntraNodeTree);
+  treeRoot->setBox(voxel->box());
+  for (OdUInt32 i = 0; i < count; ++i) insertPoint(i);
+}
+
+OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
+                                                      const OdGeExtents3d& cube) {
+  auto* const child = new OdRcsNodeOfIntraNodeTree;
+  parent->setChild(octant, child);  // the parent owns it from here on
+  child->setBox(cube);
+  child->setParent(parent);
+  child->setDepth(parent->depth() + 1);
+  return child;
+}
+
+void OdRcsVoxelBuilder::insertPoint(OdUInt32 index) {
+  OdRcsNodeOfIntraNodeTree* node = treeRoot.get();
+  while (!node->isLeaf()) {
+    const OdRcsWorkPoint& point = points.at(index);
+    OdGeExtents3d cube;
+    const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, cube);
+    OdRcsNodeOfIntraNodeTree* child = node->childNode(octant);
+    if (child == nullptr) {
+      child = newChild(node, octant, cube);
+      if (child->depth() == static_cast<OdUInt32>(depthLimit) || minCell >= child->side()) child->setLeaf(true);
+    }
+    node = child;
+  }
+  node->addPointIndex(index);
+}
+
+bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
+  out.clear();
+  nodeQueue.clear();
+  nodeQueue.push_back(treeRoot.get());
+  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
+    OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
+    if (node->isLeaf()) {
+      if (test(node)) out.push_back(node);
+      continue;
+    }
+    for (OdUInt8 octant = 0; octant < 8; ++octant)
+      if (OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) nodeQueue.push_back(child);
+  }
+  return !out.empty();
+}
+
+bool OdRcsVoxelBuilder::hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node) {
+  return node->pointIndexCount() > 1;
+}
+
+bool OdRcsVoxelBuilder::isCollapsible(const OdRcsNodeOfIntraNodeTree* node) {
+  return node->pointIndexCount() == 1 && node->parent() != nullptr && childCount(node->parent()) == 1;
+}
+
+void OdRcsVoxelBuilder::refineTree() {
+  // Refining a leaf touches nothing but the leaf and its new children, so working through
+  // those children instead of collecting the whole tree again gives the same tree.
+  collectLeaves(&hasSeveralPoints, selectedLeaves);
+  while (!selectedLeaves.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
+    selectedLeaves.pop_back();
+    refineLeaf(leaf);
+    if (leaf->isLeaf()) continue;
+    for (OdUInt8 octant = 0; octant < 8; ++octant) {
+      OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant);
+      if (child != nullptr && hasSeveralPoints(child)) selectedLeaves.push_back(child);
+    }
+  }
+}
+
+void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
+  if (!(leaf->side() > minCell)) {
+    keepPointNearestCentre(leaf);
+    return;
+  }
+  // No depth limit here: cells keep splitting until they are small enough.
+  for (const OdUInt32 index : leaf->pointIndices()) {
+    const OdRcsWorkPoint& point = points.at(index);
+    OdGeExtents3d cube;
+    const OdUInt8 octant = OdRcsOctreeNode::childOctant(leaf->box(), point.x, point.y, point.z, cube);
+    OdRcsNodeOfIntraNodeTree* child = leaf->childNode(octant);
+    if (child == nullptr) {
+      child = newChild(leaf, octant, cube);
+      child->setLeaf(true);
+    }
+    child->addPointIndex(index);
+  }
+  leaf->clearPointIndices();
+  leaf->setLeaf(false);
+}
+
+void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
+  const OdGePoint3d& lo = leaf->box().minPoint();
+  const OdGePoint3d& hi = leaf->box().maxPoint();
+  const OdGePoint3d c(lo.x + (hi.x - lo.x) * 0.5, lo.y + (hi.y - lo.y) * 0.5, lo.z + (hi.z - lo.z) * 0.5);
+  double bestDistance = kFarthestCentreDistance;
+  bool found = false;
+  OdUInt32 best = 0;
+  for (const OdUInt32 index : leaf->pointIndices()) {
+    const OdRcsWorkPoint& p = points.at(index);
+    const double d = ((p.y - c.y) * (p.y - c.y) + (p.x - c.x) * (p.x - c.x)) + (p.z - c.z) * (p.z - c.z);
+    // Strictly nearer only: of equals the earliest in the shuffled order stays.
+    if (bestDistance > d) {
+      bestDistance = d;
+      best = index;
+      found = true;
+    }
+  }
+  if (!found) return;
+  leaf->clearPointIndices();
+  leaf->addPointIndex(best);
+}
+
+void OdRcsVoxelBuilder::collapseSingleChildren() {
+  // A fold changes only the parent, which may then fold in turn: following parents up
+  // gives the same tree as collecting the whole tree again after each level.
+  collectLeaves(&isCollapsible, selectedLeaves);
+  while (!selectedLeaves.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
+    selectedLeaves.pop_back();
+    OdRcsNodeOfIntraNodeTree* const parent = leaf->parentNode();
+    collapseInto(leaf);
+    if (isCollapsible(parent)) selectedLeaves.push_back(parent);
+  }
+}
+
+void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
+  OdRcsNodeOfIntraNodeTree* const parent = leaf->parentNode();
+  parent->setLeaf(true);
+  parent->addPointIndex(leaf->pointIndex(0));
+  parent->detachChildren();
+  delete leaf;
+}
+
+OdGePoint3d OdRcsVoxelBuilder::positionOf(OdUInt32 index) const {
+  const OdRcsWorkPoint& point = points.at(index);
+  return OdGePoint3d(point.x, point.y, point.z);
+}
+
+void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
+  const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+  writeZeroWords(*out, OdUInt64(innerNodeCount) + keptCount);
+  writePackedPoints(*out);
+  voxel->setFilePath(path);
+}
+
+void OdRcsVoxelBuilder::writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
+  static const OdUInt8 zeros[4096] = {};
+  OdUInt64 remaining = count * kZeroWordSize;
+  while (remaining > 0) {
+    const OdUInt64 block = remaining < sizeof(zeros) ? remaining : sizeof(zeros);
+    stream.putBytes(zeros, block);
+    remaining -= block;
+  }
+}
+
+void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {
+  const OdGePoint3d& corner = treeRoot->box().minPoint();
+  for (OdUInt32 i = 0; i < keptCount; ++i) {
+    if (orderedPoints == nullptr) throw OdError_InvalidIndex();
+    const OdRcsWorkPoint& p = orderedPoints->at(i);
+    OdRcsPackedPoint record;
+    record.setPosition(static_cast<float>((p.x - corner.x) * kMillimetresPerMetre),
+                       static_cast<float>((p.y - corner.y) * kMillimetresPerMetre),
+                       static_cast<float>((p.z - corner.z) * kMillimetresPerMetre));
+    record.setColor(p.color);
+    record.setNormalIndex(static_cast<OdUInt16>(p.normalIndex));
+    stream.putBytes(record.bytes(), kRcsPackedPointSize);
+  }
+  if (orderedPoints == nullptr) return;
+  orderedPoints->clear();
+  if (orderedPoints == &points) orderedPoints = nullptr;
 }

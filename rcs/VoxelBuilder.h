@@ -2,10 +2,26 @@
 // Builds one voxel: thins its points on an inner octree, estimates normals,
 // orders the points and writes the voxel data file.
 
+#include "GePoint3d.h"
+#include "NodeOfIntraNodeTree.h"
 #include "NodeOfMainOctree.h"
+#include "OdArray.h"
+#include "OdCountedPtr.h"
+#include "OdStreamBuf.h"
+#include "WorkPoint.h"
+
+class OdRcsFlatIntraNodeTree;
+
+typedef OdArray<OdRcsWorkPoint> OdRcsWorkPointArray;
+typedef OdArray<OdRcsNodeOfIntraNodeTree*> OdRcsIntraNodeArray;
 
 class OdRcsVoxelBuilder {
  public:
+  static constexpr double kMinCell = 0.003;       // a cell this small is no longer split
+  static constexpr OdInt32 kDepthLimit = 8;       // insertion creates leaves no deeper
+  static constexpr OdUInt32 kMinNeighbours = 9;   // points a plane is fitted to, at least
+  static constexpr OdUInt32 kMaxTreeDepth = 32;   // depth slots of the voxel table
+
   explicit OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel);
   ~OdRcsVoxelBuilder();
   OdRcsVoxelBuilder(const OdRcsVoxelBuilder&) = delete;
@@ -14,6 +30,52 @@ class OdRcsVoxelBuilder {
   // Replaces the voxel's file by its data file; raises OdError on failure.
   void buildVoxel();
 
+  // The steps of buildVoxel, in the order it runs them.
+  void insertPoint(OdUInt32 index);
+  // Empties out, then appends every leaf passing the test, breadth-first; true when any did.
+  bool collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out);
+  static bool hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node);
+  static bool isCollapsible(const OdRcsNodeOfIntraNodeTree* node);
+  void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf);
+  void collapseSingleChildren();
+  void estimateNormals();
+  // Appends the index of every kept point inside cube, breadth-first by leaf.
+  void gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube);
+  void orderPoints();
+  // Writes the kept points, in final order, as packed records at the stream's position.
+  void writePackedPoints(OdStreamBuf& stream);
+
  private:
+  friend struct OdRcsVoxelBuilderProbe;  // tests set up and read the build's state
+
+  void loadPoints(OdUInt32 count);
+  void buildTree(OdUInt32 count);
+  void refineTree();
+  OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
+                                     const OdGeExtents3d& cube);
+  void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
+  void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
+  OdGePoint3d positionOf(OdUInt32 index) const;
+  void estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
+  void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h);
+  void writeDataFile(const OdString& path);
+  void writeZeroWords(OdStreamBuf& stream, OdUInt64 count);
+
   OdRcsNodeOfMainOctree* voxel;
+  OdRcsWorkPointArray points;
+  // The points to write: points itself, or ownOrderedPoints when some were dropped.
+  OdRcsWorkPointArray* orderedPoints = nullptr;
+  OdCountedPtr<OdRcsWorkPointArray> ownOrderedPoints;
+  double minCell = kMinCell;
+  OdInt32 depthLimit = kDepthLimit;
+  OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
+  OdUInt32 innerNodeCount = 0;
+  OdUInt32 keptCount = 0;
+  OdUInt32 deepestLevel = 0;
+
+  // Working arrays reused across the steps, so the hot loops allocate nothing.
+  OdRcsIntraNodeArray nodeQueue;
+  OdRcsIntraNodeArray selectedLeaves;
+  OdArray<OdUInt32> neighbours;
+  OdArray<OdGePoint3d> neighbourPositions;
 };

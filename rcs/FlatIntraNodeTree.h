@@ -1,0 +1,56 @@
+#pragma once
+// A read-only copy of a finished intra-node tree, laid out breadth-first in one array,
+// with the positions of its kept points in the same order: the neighbour searches of the
+// normal estimation walk it instead of the scattered nodes.
+
+#include "GeExtents3d.h"
+#include "GePoint3d.h"
+#include "NodeOfIntraNodeTree.h"
+#include "OdArray.h"
+#include "WorkPoint.h"
+
+class OdRcsFlatIntraNodeTree {
+ public:
+  // Copies the tree under root; points are the records its indices refer to.
+  void build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points);
+
+  // Kept points in breadth-first order of their leaves (slots), and the largest leaf depth.
+  OdUInt32 pointCount() const { return static_cast<OdUInt32>(m_pointIndices.size()); }
+  OdUInt32 pointIndex(OdUInt32 slot) const { return m_pointIndices[slot]; }
+  const OdGePoint3d& position(OdUInt32 slot) const { return m_positions[slot]; }
+  OdUInt32 deepestLevel() const { return m_deepestLevel; }
+
+  // Appends the slot of every kept point inside the cube (minimum q, maximum Q, with the
+  // search tolerance), in breadth-first order of their leaves, that is in slot order. The
+  // search descends only into cells that meet the cube, from the smallest cell around the
+  // leaf of slot from that holds the cube with room to spare (no cell outside it can meet it).
+  void gather(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+
+  // The search's test of a point against the cube, with the tolerance of the cell test.
+  static bool isInside(const OdGePoint3d& r, const OdGePoint3d& q, const OdGePoint3d& Q) {
+    return r.x + kTolerance >= q.x && r.y + kTolerance >= q.y && r.z + kTolerance >= q.z &&
+           Q.x >= r.x - kTolerance && Q.y >= r.y - kTolerance && Q.z >= r.z - kTolerance;
+  }
+
+  static constexpr double kTolerance = 1e-10;
+
+ private:
+  struct Node {
+    OdUInt32 parent;      // the root is its own parent
+    OdUInt32 firstChild;  // children are consecutive, in octant order
+    OdUInt32 first;       // a leaf's first slot; an inner node's cube in m_cubes
+    OdUInt32 count;       // a leaf's number of slots
+    OdUInt8 childMask;    // bit o set when octant o has a child
+    bool leaf;
+  };
+
+  OdUInt32 startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const;
+
+  OdArray<Node> m_nodes;
+  OdArray<OdGeExtents3d> m_cubes;  // of inner nodes only: leaves are never searched below
+  OdArray<OdUInt32> m_pointIndices;
+  OdArray<OdGePoint3d> m_positions;
+  OdArray<OdUInt32> m_slotLeaves;  // the node of each slot
+  OdUInt32 m_deepestLevel = 0;
+  OdArray<OdUInt32> m_queue;  // breadth-first; reused by every search
+};

@@ -1,0 +1,4 @@
+#include "NodeOfIntraNodeTree.h"
+
+// The base destructor deletes the children, and so the whole subtree.
+OdRcsNodeOfIntraNodeTree::~OdRcsNodeOfIntraNodeTree() = default;

@@ -1,0 +1,115 @@
+// Normals of a voxel's kept points: a plane fitted to the kept points in a growing cube
+// around each one, found through the voxel's inner octree.
+
+#include <cmath>
+
+#include "FlatIntraNodeTree.h"
+#include "NormalIndex.h"
+#include "PlaneFit.h"
+#include "VoxelBuilder.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-10;
+
+bool cubesMeet(const OdGeExtents3d& cell, const OdGePoint3d& q, const OdGePoint3d& Q) {
+  const OdGePoint3d& m = cell.minPoint();
+  const OdGePoint3d& M = cell.maxPoint();
+  return !(M.x < q.x - kTolerance || M.y < q.y - kTolerance || M.z < q.z - kTolerance ||
+           m.x > Q.x + kTolerance || m.y > Q.y + kTolerance || m.z > Q.z + kTolerance);
+}
+
+bool isInside(const OdRcsWorkPoint& r, const OdGePoint3d& q, const OdGePoint3d& Q) {
+  return r.x + kTolerance >= q.x && r.y + kTolerance >= q.y && r.z + kTolerance >= q.z &&
+         Q.x >= r.x - kTolerance && Q.y >= r.y - kTolerance && Q.z >= r.z - kTolerance;
+}
+
+}  // namespace
+
+void OdRcsVoxelBuilder::estimateNormals() {
+  // The flat copy lists the kept points breadth-first by leaf, as a walk of the tree would.
+  OdRcsFlatIntraNodeTree tree;
+  tree.build(treeRoot.get(), points);
+  if (tree.deepestLevel() > deepestLevel) deepestLevel = tree.deepestLevel();
+  if (tree.pointCount() < kMinNeighbours) return;
+
+  // Twice the side of the deepest cells.
+  const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);
+  float growth = 1.0f;
+  for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) estimateNormalOf(tree, slot, cell, growth);
+}
+
+namespace {
+
+OdGeExtents3d queryCube(const OdGePoint3d& p, float h, double cell) {
+  const double u = static_cast<double>(h) * cell;
+  return OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u), OdGePoint3d(p.x + u, p.y + u, p.z + u));
+}
+
+}  // namespace
+
+// The neighbours are the kept points in the cube of half-side h x cell for the first h of
+// 1, 2, 4, ... whose cube holds at least 9 of them. Searching once with the h the previous
+// point needed (its leaf is usually near) and narrowing the result down finds the same points
+// in the same order as searching with every h in turn, since a smaller cube's points are
+// those of a larger one that lie inside it.
+void OdRcsVoxelBuilder::estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth) {
+  const OdGePoint3d p = tree.position(slot);
+  float h = growth;
+  OdGeExtents3d cube = queryCube(p, h, cell);
+  neighbours.clear();
+  tree.gather(neighbours, slot, cube.minPoint(), cube.maxPoint());
+  // Once the cube holds the whole voxel every kept point is in it, so this ends.
+  while (neighbours.size() < kMinNeighbours && std::isfinite(h)) {
+    h = h + h;
+    cube = queryCube(p, h, cell);
+    neighbours.clear();
+    tree.gather(neighbours, slot, cube.minPoint(), cube.maxPoint());
+  }
+  if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h);
+  growth = h;
+  if (neighbours.empty()) return;
+
+  neighbourPositions.clear();
+  for (const OdUInt32 found : neighbours) neighbourPositions.push_back(tree.position(found));
+  const OdGePlane plane = fitPlane(neighbourPositions.data(), static_cast<OdUInt32>(neighbourPositions.size()));
+  const OdGeVector3d& n = plane.normal();
+  points.at(tree.pointIndex(slot)).normalIndex =
+      static_cast<OdInt16>(encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)));
+}
+
+// Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9.
+void OdRcsVoxelBuilder::narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell,
+                                         float& h) {
+  for (float smaller = 1.0f; smaller < h; smaller = smaller + smaller) {
+    const OdGeExtents3d cube = queryCube(p, smaller, cell);
+    OdUInt32 inside = 0;
+    for (const OdUInt32 found : neighbours)
+      if (OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint())) ++inside;
+    if (inside < kMinNeighbours) continue;
+    std::size_t kept = 0;
+    for (const OdUInt32 found : neighbours)
+      if (OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint()))
+        neighbours[kept++] = found;
+    neighbours.resize(kept);
+    h = smaller;
+    return;
+  }
+}
+
+void OdRcsVoxelBuilder::gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube) {
+  const OdGePoint3d& q = cube.minPoint();
+  const OdGePoint3d& Q = cube.maxPoint();
+  nodeQueue.clear();
+  nodeQueue.push_back(treeRoot.get());
+  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
+    const OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
+    for (OdUInt8 octant = 0; octant < 8; ++octant) {
+      OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant);
+      if (child != nullptr && cubesMeet(child->box(), q, Q)) nodeQueue.push_back(child);
+    }
+    if (!node->isLeaf()) continue;
+    for (const OdUInt32 j : node->pointIndices())
+      if (isInside(points.at(j), q, Q)) list.push_back(j);
+  }
+}

@@ -1,0 +1,105 @@
+#include "PlaneFit.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kOffDiagonalLimit = 1e-10;
+constexpr int kMaxSweeps = 32;
+
+bool isDiagonal(const OdRcsMatrix3& a) {
+  return std::fabs(a[0][1]) < kOffDiagonalLimit && std::fabs(a[0][2]) < kOffDiagonalLimit &&
+         std::fabs(a[1][2]) < kOffDiagonalLimit;
+}
+
+// tan of the rotation angle; the smaller root, as 1 / (2 theta) once theta squared overflows.
+double rotationTangent(double theta) {
+  const double root = std::sqrt(theta * theta + 1.0);
+  if (std::isinf(root)) return 0.5 / theta;
+  return theta >= 0.0 ? root - theta : -theta - root;
+}
+
+// Zeroes a[p][q] with one plane rotation and applies it to v's columns p and q.
+void rotate(OdRcsMatrix3& a, OdRcsMatrix3& v, int p, int q) {
+  const double apq = a[p][q];
+  if (apq == 0.0) return;
+  const double theta = (a[q][q] - a[p][p]) * 0.5 / apq;
+  const double t = rotationTangent(theta);
+  const double c = 1.0 / std::sqrt(t * t + 1.0);
+  const double s = c * t;
+  a[p][p] = a[p][p] - t * apq;
+  a[q][q] = a[q][q] + t * apq;
+  a[p][q] = 0.0;
+  const int r = 3 - p - q;
+  double& x = p < r ? a[p][r] : a[r][p];
+  double& y = q < r ? a[q][r] : a[r][q];
+  const double x0 = x;
+  const double y0 = y;
+  x = c * x0 - s * y0;
+  y = s * x0 + c * y0;
+  for (int k = 0; k < 3; ++k) {
+    const double vp = v[k][p];
+    const double vq = v[k][q];
+    v[k][p] = c * vp - s * vq;
+    v[k][q] = s * vp + c * vq;
+  }
+}
+
+}  // namespace
+
+void solveEigenJacobi(OdRcsMatrix3& matrix, OdRcsMatrix3& eigenvectors, double& e0, double& e1, double& e2) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) eigenvectors[i][j] = i == j ? 1.0 : 0.0;
+  for (int sweep = 0; sweep < kMaxSweeps && !isDiagonal(matrix); ++sweep) {
+    rotate(matrix, eigenvectors, 0, 1);
+    rotate(matrix, eigenvectors, 0, 2);
+    rotate(matrix, eigenvectors, 1, 2);
+  }
+  e0 = matrix[0][0];
+  e1 = matrix[1][1];
+  e2 = matrix[2][2];
+}
+
+int smallestEigenvalueIndex(double e0, double e1, double e2) {
+  if (e0 <= e1 && e0 < e2) return 0;
+  if (e1 <= e0 && e1 < e2) return 1;
+  return 2;
+}
+
+OdGePlane fitPlane(const OdGePoint3d* points, OdUInt32 count) {
+  const double w = 1.0 / count;
+  double sum[3] = {0.0, 0.0, 0.0};
+  for (OdUInt32 i = 0; i < count; ++i) {
+    sum[0] += points[i].x;
+    sum[1] += points[i].y;
+    sum[2] += points[i].z;
+  }
+  const double mean[3] = {w * sum[0], w * sum[1], w * sum[2]};
+
+  // Sums of (mean[j] - P[j]) x (mean[i] - P[i]) over the points, in point order.
+  double xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
+  for (OdUInt32 k = 0; k < count; ++k) {
+    const double dx = mean[0] - points[k].x;
+    const double dy = mean[1] - points[k].y;
+    const double dz = mean[2] - points[k].z;
+    xx += dx * dx;
+    xy += dy * dx;
+    xz += dz * dx;
+    yy += dy * dy;
+    yz += dz * dy;
+    zz += dz * dz;
+  }
+  OdRcsMatrix3 covariance = {{w * xx, w * xy, w * xz}, {w * xy, w * yy, w * yz}, {w * xz, w * yz, w * zz}};
+
+  OdRcsMatrix3 v;
+  double e[3];
+  solveEigenJacobi(covariance, v, e[0], e[1], e[2]);
+  const int smallest = smallestEigenvalueIndex(e[0], e[1], e[2]);
+  const int i1 = smallest == 0 ? 1 : 0;
+  const int i2 = smallest == 2 ? 1 : 2;
+  const OdGeVector3d u(v[0][i1], v[1][i1], v[2][i1]);
+  const OdGeVector3d t(v[0][i2], v[1][i2], v[2][i2]);
+  const OdGeVector3d normal = u.crossProduct(t).normal();
+  const OdGeVector3d centre(mean[0], mean[1], mean[2]);
+  return OdGePlane(normal.x, normal.y, normal.z, -normal.dotProduct(centre));
+}

@@ -1,0 +1,52 @@
+// The voxel's depth structure and the final order of its kept points.
+
+#include "OdError.h"
+#include "OdErrorTypes.h"
+#include "PointShuffle.h"
+#include "VoxelBuilder.h"
+
+void OdRcsVoxelBuilder::orderPoints() {
+  const OdUInt32 loaded = static_cast<OdUInt32>(points.size());
+  OdArray<OdUInt32> kept(loaded);
+  OdInt32 innerCounts[kMaxTreeDepth] = {};
+  OdInt32 leafCounts[kMaxTreeDepth] = {};
+  OdUInt32 keptSoFar = 0;
+
+  nodeQueue.clear();
+  nodeQueue.push_back(treeRoot.get());
+  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
+    const OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
+    const OdUInt32 d = node->depth();
+    if (d >= kMaxTreeDepth) throw OdError(OdString(L"Tree depth is deeper than max depth!"));
+    if (static_cast<OdInt64>(d) >= voxel->levels()) voxel->setLevels(static_cast<OdInt32>(d + 1));
+    if (node->isLeaf()) {
+      ++leafCounts[d];
+      if (node->pointIndexCount() > 1)
+        throw OdError(OdString(L"More than one point per node of internal tree!"));
+      kept.at(keptSoFar) = node->pointIndex(0);
+      ++keptSoFar;
+      continue;
+    }
+    ++innerCounts[d];
+    ++innerNodeCount;
+    for (OdUInt8 octant = 0; octant < 8; ++octant)
+      if (OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) nodeQueue.push_back(child);
+  }
+  keptCount = keptSoFar;
+
+  if (keptCount == loaded) {
+    // Nothing was dropped: the order of the first shuffle stands.
+    orderedPoints = &points;
+  } else {
+    ownOrderedPoints = OdCountedPtr<OdRcsWorkPointArray>(new OdRcsWorkPointArray(keptCount));
+    OdRcsWorkPointArray& survivors = *ownOrderedPoints;
+    for (OdUInt32 j = 0; j < keptCount; ++j) survivors[j] = points.at(kept[j]);
+    OdRcsWorkPointArray().swap(points);
+    orderedPoints = ownOrderedPoints.get();
+    // Walk order is level by level; the stored order must be random again.
+    odrcsShuffleFreshlySeeded(survivors);
+  }
+  voxel->setInnerNodeCounts(innerCounts);
+  voxel->setLeafCounts(leafCounts);
+  voxel->setNumPoints(keptCount);
+}

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "FlatIntraNodeTree.h"
+#include "NormalIndex.h"
+#include "PlaneFit.h"
+#include "VoxelBuilder.h"
+#include "VoxelBuilderProbe.h"
+#include "VoxelFixture.h"
+
+namespace {
+
+// --- solveEigenJacobi ---
+
+TEST(SolveEigenJacobi, diagonal_matrix_needs_no_sweep) {
+  OdRcsMatrix3 a = {{3.0, 5e-11, -9e-11}, {5e-11, 1.0, 1e-11}, {-9e-11, 1e-11, 2.0}};
+  OdRcsMatrix3 v;
+  double e0, e1, e2;
+  solveEigenJacobi(a, v, e0, e1, e2);
+  EXPECT_EQ(e0, 3.0);
+  EXPECT_EQ(e1, 1.0);
+  EXPECT_EQ(e2, 2.0);
+  EXPECT_EQ(a[0][1], 5e-11);  // untouched
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(v[i][j], i == j ? 1.0 : 0.0);
+}
+
+TEST(SolveEigenJacobi, one_rotation_diagonalises_a_two_by_two_block) {
+  OdRcsMatrix3 a = {{2.0, 1.0, 0.0}, {1.0, 2.0, 0.0}, {0.0, 0.0, 5.0}};
+  OdRcsMatrix3 v;
+  double e0, e1, e2;
+  solveEigenJacobi(a, v, e0, e1, e2);
+  // theta = 0, t = 1: the diagonal becomes 2 - 1 and 2 + 1.
+  EXPECT_DOUBLE_EQ(e0, 1.0);
+  EXPECT_DOUBLE_EQ(e1, 3.0);
+  EXPECT_EQ(e2, 5.0);
+  const double r = 1.0 / std::sqrt(2.0);
+  EXPECT_DOUBLE_EQ(v[0][0], r);
+  EXPECT_DOUBLE_EQ(v[1][0], -r);
+  EXPECT_DOUBLE_EQ(v[0][1], r);
+  EXPECT_DOUBLE_EQ(v[1][1], r);
+}
+
+TEST(SolveEigenJacobi, columns_are_orthonormal_eigenvectors_of_a_full_matrix) {
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  for (int trial = 0; trial < 50; ++trial) {
+    OdRcsMatrix3 original;
+    for (int i = 0; i < 3; ++i)
+      for (int j = i; j < 3; ++j) original[i][j] = original[j][i] = value(engine);
+    OdRcsMatrix3 a;
+    std::copy(&original[0][0], &original[0][0] + 9, &a[0][0]);
+    OdRcsMatrix3 v;
+    double e[3];
+    solveEigenJacobi(a, v, e[0], e[1], e[2]);
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < 3; ++i) {
+        double av = 0.0;
+        for (int j = 0; j < 3; ++j) av += original[i][j] * v[j][k];
+        // sqrt(theta^2 + 1) - theta cancels for large theta: not better than about 1e-8.
+        EXPECT_NEAR(av, e[k] * v[i][k], 1e-7);
+      }
+      for (int m = 0; m < 3; ++m) {
+        double dot = 0.0;
+        for (int i = 0; i < 3; ++i) dot += v[i][k] * v[i][m];
+        EXPECT_NEAR(dot, k == m ? 1.0 : 0.0, 1e-12);
+      }
+    }
+  }
+}
+
+TEST(SolveEigenJacobi, a_vanishing_off_diagonal_entry_gives_no_nan) {
+  OdRcsMatrix3 a = {{1.0, 1e-300, 0.0}, {1e-300, 2e10, 0.5}, {0.0, 0.5, 1.0}};
+  OdRcsMatrix3 v;
+  double e0, e1, e2;
+  solveEigenJacobi(a, v, e0, e1, e2);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isfinite(v[i][j]));
+  EXPECT_TRUE(std::isfinite(e0) && std::isfinite(e1) && std::isfinite(e2));
+}
+
+struct SmallestCase {
+  double e0, e1, e2;
+  int index;
+};
+
+class SmallestEigenvalue : public ::testing::TestWithParam<SmallestCase> {};
+
+TEST_P(SmallestEigenvalue, resolves_ties_as_the_plane_fit_does) {
+  const SmallestCase& c = GetParam();
+  EXPECT_EQ(smallestEigenvalueIndex(c.e0, c.e1, c.e2), c.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ties, SmallestEigenvalue,
+                         ::testing::Values(SmallestCase{1, 2, 3, 0}, SmallestCase{2, 1, 3, 1},
+                                           SmallestCase{3, 2, 1, 2}, SmallestCase{1, 1, 2, 0},
+                                           SmallestCase{1, 2, 1, 2}, SmallestCase{2, 1, 1, 2},
+                                           SmallestCase{1, 1, 1, 2}));
+
+// --- fitPlane ---
+
+struct GridCase {
+  int flatAxis;
+  OdGeVector3d normal;
+};
+
+class FitPlaneOnGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(FitPlaneOnGrid, takes_the_cross_product_of_the_other_eigenvectors) {
+  std::vector<OdGePoint3d> grid;
+  for (int i = -1; i <= 1; ++i)
+    for (int j = -1; j <= 1; ++j) {
+      double c[3] = {0.0, 0.0, 0.0};
+      int k = 0;
+      for (int axis = 0; axis < 3; ++axis) c[axis] = axis == GetParam().flatAxis ? 0.0 : (k++ == 0 ? i : j) * 0.5;
+      grid.emplace_back(c[0], c[1], c[2]);
+    }
+  const OdGePlane plane = fitPlane(grid.data(), static_cast<OdUInt32>(grid.size()));
+  EXPECT_EQ(plane.normal(), GetParam().normal);
+}
+
+// No orientation step: the plane y = 0 gets the normal along -y.
+INSTANTIATE_TEST_SUITE_P(AxisPlanes, FitPlaneOnGrid,
+                         ::testing::Values(GridCase{2, OdGeVector3d(0, 0, 1)}, GridCase{0, OdGeVector3d(1, 0, 0)},
+                                           GridCase{1, OdGeVector3d(0, -1, 0)}));
+
+TEST(FitPlane, passes_through_the_mean_of_a_tilted_noisy_plane) {
+  std::mt19937 engine(3);
+  std::uniform_real_distribution<double> along(-1.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1e-4);
+  const OdGeVector3d n = OdGeVector3d(1.0, -2.0, 3.0).normal();
+  const OdGeVector3d u = n.crossProduct(OdGeVector3d::kXAxis).normal();
+  const OdGeVector3d w = n.crossProduct(u);
+  const OdGePoint3d origin(5.0, -3.0, 2.0);
+  std::vector<OdGePoint3d> points;
+  OdGeVector3d sum;
+  for (int i = 0; i < 200; ++i) {
+    points.push_back(origin + u * along(engine) + w * along(engine) + n * noise(engine));
+    sum += points.back().asVector();
+  }
+  const OdGePlane plane = fitPlane(points.data(), static_cast<OdUInt32>(points.size()));
+  EXPECT_NEAR(std::fabs(plane.normal().dotProduct(n)), 1.0, 1e-6);
+  EXPECT_NEAR(plane.signedDistanceTo(OdGePoint3d::kOrigin + sum / 200.0), 0.0, 1e-12);
+}
+
+// --- neighbours and normals on a built tree ---
+
+class NormalEstimation : public VoxelInTempFolder {
+ protected:
+  // Loads the points into a builder and builds, refines and collapses its tree.
+  void prepare(const std::vector<OdRcsWorkPoint>& points, double side = 2.25) {
+    m_voxel.setBox(cubeAt(OdGePoint3d(0, 0, 0), side));
+    OdRcsVoxelBuilderProbe::points(m_builder).assign(points.begin(), points.end());
+    OdRcsVoxelBuilderProbe::buildTree(m_builder, static_cast<OdUInt32>(points.size()));
+    OdRcsVoxelBuilderProbe::refineTree(m_builder);
+    m_builder.collapseSingleChildren();
+  }
+
+  // A plane, a dense patch on it and a few points scattered through the voxel.
+  static std::vector<OdRcsWorkPoint> mixedCloud() {
+    std::mt19937 engine(29);
+    std::uniform_real_distribution<double> anywhere(0.0, 2.25);
+    std::uniform_real_distribution<double> patch(1.0, 1.06);
+    std::normal_distribution<double> noise(0.0, 0.003);
+    std::vector<OdRcsWorkPoint> points;
+    for (int i = 0; i < 4000; ++i) {
+      const double x = anywhere(engine), y = anywhere(engine);
+      points.push_back(workPoint(x, y, 0.8 + 0.3 * x - 0.1 * y + noise(engine)));
+    }
+    for (int i = 0; i < 1500; ++i) {
+      const double x = patch(engine), y = patch(engine);
+      points.push_back(workPoint(x, y, 0.8 + 0.3 * x - 0.1 * y + noise(engine)));
+    }
+    for (int i = 0; i < 60; ++i) points.push_back(workPoint(anywhere(engine), anywhere(engine), anywhere(engine)));
+    return points;
+  }
+
+  OdInt16 normalOf(std::size_t i) { return OdRcsVoxelBuilderProbe::points(m_builder)[i].normalIndex; }
+
+  OdRcsNodeOfMainOctree m_voxel;
+  OdRcsVoxelBuilder m_builder{&m_voxel};
+};
+
+TEST_F(NormalEstimation, gathers_exactly_the_points_inside_the_cube_with_tolerance) {
+  std::mt19937 engine(11);
+  std::uniform_real_distribution<double> coordinate(0.0, 2.25);
+  std::vector<OdRcsWorkPoint> points;
+  for (int i = 0; i < 3000; ++i) points.push_back(workPoint(coordinate(engine), coordinate(engine), coordinate(engine)));
+  points.push_back(workPoint(1.0, 1.0, 1.0));
+  points.push_back(workPoint(1.2 + 0.5e-10, 1.1, 1.1));  // outside by less than the tolerance
+  points.push_back(workPoint(1.2 + 2e-10, 0.9, 0.9));    // outside by more
+  prepare(points);
+  // Points that shared a fine cell with another may have been dropped: only kept ones count.
+  OdRcsIntraNodeArray leaves;
+  m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
+  std::set<OdUInt32> kept;
+  for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) kept.insert(leaf->pointIndices().begin(), leaf->pointIndices().end());
+
+  const auto inside = [](const OdRcsWorkPoint& p, const OdGeExtents3d& c) {
+    const double tol = 1e-10;
+    return p.x + tol >= c.minPoint().x && p.y + tol >= c.minPoint().y && p.z + tol >= c.minPoint().z &&
+           c.maxPoint().x >= p.x - tol && c.maxPoint().y >= p.y - tol && c.maxPoint().z >= p.z - tol;
+  };
+  std::vector<OdGeExtents3d> cubes = {OdGeExtents3d(OdGePoint3d(0.8, 0.8, 0.8), OdGePoint3d(1.2, 1.2, 1.2))};
+  for (int i = 0; i < 40; ++i) {
+    const double x = coordinate(engine), y = coordinate(engine), z = coordinate(engine), u = coordinate(engine) / 8;
+    cubes.emplace_back(OdGePoint3d(x - u, y - u, z - u), OdGePoint3d(x + u, y + u, z + u));
+  }
+  const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
+  for (const OdGeExtents3d& cube : cubes) {
+    OdArray<OdUInt32> found;
+    m_builder.gatherNeighbours(found, cube);
+    std::vector<OdUInt32> expected;
+    for (const OdUInt32 i : kept)
+      if (inside(loaded[i], cube)) expected.push_back(i);
+    std::vector<OdUInt32> got(found.begin(), found.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+  }
+  OdArray<OdUInt32> found;
+  m_builder.gatherNeighbours(found, cubes[0]);
+  const OdUInt32 n = static_cast<OdUInt32>(points.size());
+  EXPECT_TRUE(found.contains(n - 2));
+  EXPECT_FALSE(found.contains(n - 1));
+}
+
+TEST_F(NormalEstimation, appends_to_the_list_it_is_given) {
+  prepare({workPoint(0.1, 0.1, 0.1), workPoint(2.0, 2.0, 2.0)});
+  OdArray<OdUInt32> found;
+  found.append(99);
+  m_builder.gatherNeighbours(found, cubeAt(OdGePoint3d(1.5, 1.5, 1.5), 0.7));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], 99u);
+  EXPECT_EQ(found[1], 1u);
+}
+
+TEST_F(NormalEstimation, eight_points_get_no_normals) {
+  std::vector<OdRcsWorkPoint> points;
+  for (int i = 0; i < 8; ++i) points.push_back(workPoint(0.2 + 0.1 * i, 0.5, 1.0));
+  prepare(points);
+  m_builder.estimateNormals();
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(normalOf(i), 0);
+  EXPECT_GT(OdRcsVoxelBuilderProbe::deepestLevel(m_builder), 0u);
+}
+
+TEST_F(NormalEstimation, nine_points_share_one_plane) {
+  std::vector<OdRcsWorkPoint> points;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) points.push_back(workPoint(0.5 + 0.5 * i, 0.5 + 0.5 * j, 1.25));
+  prepare(points);
+  m_builder.estimateNormals();
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(normalOf(i), 12141) << i;  // (0, 0, 1)
+}
+
+TEST_F(NormalEstimation, an_isolated_point_grows_its_cube_until_it_reaches_the_others) {
+  std::vector<OdRcsWorkPoint> points;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) points.push_back(workPoint(0.1 + 0.004 * i, 0.1 + 0.004 * j, 0.3));
+  points.push_back(workPoint(2.1, 2.1, 0.3));  // alone for nearly the whole voxel
+  prepare(points);
+  m_builder.estimateNormals();
+  EXPECT_EQ(normalOf(points.size() - 1), 12141);
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) EXPECT_EQ(normalOf(i), 12141) << i;
+}
+
+TEST_F(NormalEstimation, normals_of_a_noisy_tilted_plane_follow_the_plane) {
+  std::mt19937 engine(5);
+  std::uniform_real_distribution<double> along(-0.7, 0.7);  // stays inside the voxel
+  std::normal_distribution<double> noise(0.0, 0.0005);
+  const OdGeVector3d n = OdGeVector3d(0.3, -0.2, 1.0).normal();
+  const OdGeVector3d u = n.crossProduct(OdGeVector3d::kXAxis).normal();
+  const OdGeVector3d w = n.crossProduct(u);
+  const OdGePoint3d centre(1.125, 1.125, 1.125);
+  std::vector<OdRcsWorkPoint> points;
+  for (int i = 0; i < 5000; ++i) {
+    const OdGePoint3d p = centre + u * along(engine) + w * along(engine) + n * noise(engine);
+    points.push_back(workPoint(p.x, p.y, p.z));
+  }
+  prepare(points);
+  m_builder.estimateNormals();
+  int near = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    float x, y, z;
+    decodeNormal(static_cast<OdUInt16>(normalOf(i)), x, y, z);
+    if (std::fabs(x * n.x + y * n.y + z * n.z) > 0.97) ++near;
+  }
+  EXPECT_GT(near, 4900);
+}
+
+TEST_F(NormalEstimation, flat_search_finds_what_the_tree_walk_finds_in_the_same_order) {
+  prepare(mixedCloud());
+  OdRcsFlatIntraNodeTree flat;
+  flat.build(OdRcsVoxelBuilderProbe::root(m_builder), OdRcsVoxelBuilderProbe::points(m_builder));
+  std::mt19937 engine(31);
+  std::uniform_real_distribution<double> coordinate(0.0, 2.25);
+  std::uniform_real_distribution<double> halfSide(0.0005, 0.3);
+  std::uniform_int_distribution<OdUInt32> slot(0, flat.pointCount() - 1);
+  for (int i = 0; i < 300; ++i) {
+    // Cubes around kept points, and anywhere, searched from near and from far leaves.
+    const OdUInt32 from = slot(engine);
+    const OdGePoint3d c = i % 2 ? flat.position(from) : OdGePoint3d(coordinate(engine), coordinate(engine), coordinate(engine));
+    const double u = halfSide(engine);
+    const OdGePoint3d q(c.x - u, c.y - u, c.z - u), Q(c.x + u, c.y + u, c.z + u);
+    OdArray<OdUInt32> walked;
+    m_builder.gatherNeighbours(walked, OdGeExtents3d(q, Q));
+    OdArray<OdUInt32> slots;
+    flat.gather(slots, i % 3 ? from : slot(engine), q, Q);
+    std::vector<OdUInt32> found;
+    for (const OdUInt32 s : slots) found.push_back(flat.pointIndex(s));
+    ASSERT_EQ(found, std::vector<OdUInt32>(walked.begin(), walked.end())) << i;
+  }
+}
+
+// Every point searched from the root with h = 1, 2, 4, ... until 9 are found.
+TEST_F(NormalEstimation, normals_match_a_plain_search_with_every_cube_size) {
+  prepare(mixedCloud());
+  m_builder.estimateNormals();
+  const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
+  OdRcsIntraNodeArray leaves;
+  m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
+  const double cell = 2.25 / std::pow(2.0, OdRcsVoxelBuilderProbe::deepestLevel(m_builder) - 1.0);
+  int checked = 0;
+  for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {
+    for (const OdUInt32 k : leaf->pointIndices()) {
+      const OdRcsWorkPoint& p = loaded[k];
+      OdArray<OdUInt32> found;
+      for (float h = 1.0f; found.size() < 9; h = h + h) {
+        found.clear();
+        const double u = static_cast<double>(h) * cell;
+        m_builder.gatherNeighbours(found, OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u),
+                                                        OdGePoint3d(p.x + u, p.y + u, p.z + u)));
+      }
+      std::vector<OdGePoint3d> positions;
+      for (const OdUInt32 j : found) positions.emplace_back(loaded[j].x, loaded[j].y, loaded[j].z);
+      const OdGeVector3d n = fitPlane(positions.data(), static_cast<OdUInt32>(positions.size())).normal();
+      ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex),
+                encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)))
+          << k;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
+}  // namespace
