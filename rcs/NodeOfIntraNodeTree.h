@@ -1,22 +1,39 @@
 #pragma once
 // Node of the octree built inside one voxel; its leaves hold indices into the voxel's points.
 
+#include <algorithm>
+
 #include "OctreeNode.h"
-#include "OdArray.h"
 #include "OdTypes.h"
+
+// The indices a node holds, read-only, in the order they were added.
+class OdRcsPointIndexRange {
+ public:
+  OdRcsPointIndexRange(const OdUInt32* first, const OdUInt32* last) : m_first(first), m_last(last) {}
+  const OdUInt32* begin() const { return m_first; }
+  const OdUInt32* end() const { return m_last; }
+  bool contains(OdUInt32 index) const { return std::find(m_first, m_last, index) != m_last; }
+
+ private:
+  const OdUInt32* m_first;
+  const OdUInt32* m_last;
+};
 
 class OdRcsNodeOfIntraNodeTree : public OdRcsOctreeNode {
  public:
   OdRcsNodeOfIntraNodeTree() = default;
   ~OdRcsNodeOfIntraNodeTree() override;
 
-  void addPointIndex(OdUInt32 index) { m_pointIndices.append(index); }
-  // Forgets the indices and gives their memory back: an emptied leaf does not refill.
-  void clearPointIndices() { OdArray<OdUInt32>().swap(m_pointIndices); }
-  OdUInt32 pointIndexCount() const { return static_cast<OdUInt32>(m_pointIndices.size()); }
+  // Raises OdError(eOutOfMemory) when the list cannot grow.
+  void addPointIndex(OdUInt32 index);
+  // Puts the indices into increasing order.
+  void sortPointIndices() { std::sort(m_capacity == 1 ? &m_single : m_many, (m_capacity == 1 ? &m_single : m_many) + m_count); }
+  // Forgets the indices and gives their memory back.
+  void clearPointIndices();
+  OdUInt32 pointIndexCount() const { return m_count; }
   // Checked: an index outside the list raises OdError_InvalidIndex.
-  OdUInt32 pointIndex(OdUInt32 i) const { return m_pointIndices.at(i); }
-  const OdArray<OdUInt32>& pointIndices() const { return m_pointIndices; }
+  OdUInt32 pointIndex(OdUInt32 i) const;
+  OdRcsPointIndexRange pointIndices() const { return OdRcsPointIndexRange(data(), data() + m_count); }
 
   OdRcsNodeOfIntraNodeTree* childNode(OdUInt8 octant) const {
     return static_cast<OdRcsNodeOfIntraNodeTree*>(child(octant));
@@ -26,5 +43,14 @@ class OdRcsNodeOfIntraNodeTree : public OdRcsOctreeNode {
   double side() const { return box().maxPoint().x - box().minPoint().x; }
 
  private:
-  OdArray<OdUInt32> m_pointIndices;
+  const OdUInt32* data() const { return m_capacity == 1 ? &m_single : m_many; }
+
+  // Most leaves hold a single index: it is kept in the node, and only longer lists
+  // take memory of their own.
+  OdUInt32 m_count = 0;
+  OdUInt32 m_capacity = 1;
+  union {
+    OdUInt32 m_single;
+    OdUInt32* m_many;
+  };
 };

@@ -4,6 +4,7 @@
 #include "OdErrorTypes.h"
 #include "PackedPoint.h"
 #include "PointShuffle.h"
+#include "SpatialOrder.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
@@ -39,7 +40,7 @@ void OdRcsVoxelBuilder::buildVoxel() {
   // or as soon as the build fails.
   const OdStreamBufPtr oldFile = odrcsOpenForDeletion(voxel->filePath());
   odrcsShuffleFreshlySeeded(points);
-  buildTree(count);
+  buildTree();
   refineTree();
   collapseSingleChildren();
   estimateNormals();
@@ -54,10 +55,16 @@ void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
   for (OdRcsWorkPoint& point : points) odrcsReadWorkPoint(point, *in);
 }
 
-void OdRcsVoxelBuilder::buildTree(OdUInt32 count) {
+void OdRcsVoxelBuilder::buildTree() {
   treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
-  for (OdUInt32 i = 0; i < count; ++i) insertPoint(i);
+  // The tree does not depend on the order of insertion, only each leaf's list does, and that
+  // is put back into increasing order: inserting neighbours one after another keeps the
+  // descent in cache and the nodes of one region together in memory.
+  const OdArray<OdUInt32> order = odrcsSpatialOrder(points, voxel->box());
+  for (const OdUInt32 index : order) insertPoint(index);
+  collectLeaves(&hasSeveralPoints, selectedLeaves);
+  for (OdRcsNodeOfIntraNodeTree* leaf : selectedLeaves) leaf->sortPointIndices();
 }
 
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,

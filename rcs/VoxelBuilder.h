@@ -49,7 +49,7 @@ class OdRcsVoxelBuilder {
   friend struct OdRcsVoxelBuilderProbe;  // tests set up and read the build's state
 
   void loadPoints(OdUInt32 count);
-  void buildTree(OdUInt32 count);
+  void buildTree();
   void refineTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                      const OdGeExtents3d& cube);

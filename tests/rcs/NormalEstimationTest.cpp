@@ -156,7 +156,7 @@ class NormalEstimation : public VoxelInTempFolder {
   void prepare(const std::vector<OdRcsWorkPoint>& points, double side = 2.25) {
     m_voxel.setBox(cubeAt(OdGePoint3d(0, 0, 0), side));
     OdRcsVoxelBuilderProbe::points(m_builder).assign(points.begin(), points.end());
-    OdRcsVoxelBuilderProbe::buildTree(m_builder, static_cast<OdUInt32>(points.size()));
+    OdRcsVoxelBuilderProbe::buildTree(m_builder);
     OdRcsVoxelBuilderProbe::refineTree(m_builder);
     m_builder.collapseSingleChildren();
   }

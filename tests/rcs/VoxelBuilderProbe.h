@@ -39,6 +39,6 @@ struct OdRcsVoxelBuilderProbe {
   static void setKeptCount(B& b, OdUInt32 count) { b.keptCount = count; }
   static void orderLoadedPoints(B& b) { b.orderedPoints = &b.points; }
 
-  static void buildTree(B& b, OdUInt32 count) { b.buildTree(count); }
+  static void buildTree(B& b) { b.buildTree(); }
   static void refineTree(B& b) { b.refineTree(); }
 };

@@ -118,6 +118,14 @@ TEST_F(BuildVoxel, eight_kept_points_store_normal_index_zero_and_nine_get_normal
   for (const auto& s : readStoredPoints(m_voxel)) EXPECT_EQ(s.normalIndex, 0);
   std::filesystem::remove(m_voxel.filePath().toUtf8());
 
+  // Nine loaded, but two share a fine cell: eight are kept and get no normals either.
+  std::vector<OdRcsWorkPoint> thinned = eight;
+  thinned.push_back(workPoint(eight[0].x + 0.0002, eight[0].y, eight[0].z));
+  build(thinned, 2.25, OdGePoint3d(0, 0, 0));
+  ASSERT_EQ(m_voxel.numPoints(), 8u);
+  for (const auto& s : readStoredPoints(m_voxel)) EXPECT_EQ(s.normalIndex, 0);
+  std::filesystem::remove(m_voxel.filePath().toUtf8());
+
   build(points, 2.25, OdGePoint3d(0, 0, 0));
   const auto stored = readStoredPoints(m_voxel);
   ASSERT_EQ(stored.size(), 9u);
@@ -203,7 +211,7 @@ class InnerTree : public ::testing::Test {
   void load(const std::vector<OdRcsWorkPoint>& points, double side) {
     m_voxel.setBox(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(side, side, side)));
     Probe::points(m_builder).assign(points.begin(), points.end());
-    Probe::buildTree(m_builder, static_cast<OdUInt32>(points.size()));
+    Probe::buildTree(m_builder);
   }
 
   static OdRcsWorkPoint at(double x, double y, double z) {
@@ -295,6 +303,44 @@ TEST_F(InnerTree, collapse_folds_chains_of_single_children_level_by_level) {
   const OdRcsNodeOfIntraNodeTree* pairLeaf = leafOf(2);
   EXPECT_EQ(pairLeaf->parent(), leafOf(3)->parent());
   EXPECT_EQ(pairLeaf->depth(), 10u);  // neighbouring fine cells under one parent: nothing to fold
+}
+
+// Node by node, breadth-first: depth, leaf flag, occupied octants and indices in list order.
+std::vector<std::vector<OdUInt32>> describe(const OdRcsNodeOfIntraNodeTree* root) {
+  std::vector<std::vector<OdUInt32>> nodes;
+  std::vector<const OdRcsNodeOfIntraNodeTree*> queue = {root};
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const OdRcsNodeOfIntraNodeTree* node = queue[head];
+    std::vector<OdUInt32> d = {node->depth(), node->isLeaf() ? 1u : 0u};
+    for (OdUInt8 o = 0; o < 8; ++o)
+      if (node->childNode(o)) {
+        d.push_back(100 + o);
+        queue.push_back(node->childNode(o));
+      }
+    d.insert(d.end(), node->pointIndices().begin(), node->pointIndices().end());
+    nodes.push_back(d);
+  }
+  return nodes;
+}
+
+TEST_F(InnerTree, building_in_spatial_order_gives_the_tree_of_inserting_in_index_order) {
+  std::mt19937 engine(37);
+  std::uniform_real_distribution<double> anywhere(-0.2, 2.45);  // some points outside the voxel
+  std::normal_distribution<double> cluster(1.0, 0.004);
+  std::vector<OdRcsWorkPoint> points;
+  for (int i = 0; i < 3000; ++i) points.push_back(at(anywhere(engine), anywhere(engine), anywhere(engine)));
+  for (int i = 0; i < 3000; ++i) points.push_back(at(cluster(engine), cluster(engine), cluster(engine)));
+  points.push_back(points[17]);  // a duplicate
+  std::shuffle(points.begin(), points.end(), engine);
+  load(points, 2.25);
+
+  OdRcsNodeOfMainOctree voxel;
+  voxel.setBox(m_voxel.box());
+  OdRcsVoxelBuilder sequential(&voxel);
+  Probe::points(sequential).assign(points.begin(), points.end());
+  Probe::makeRoot(sequential, voxel.box());
+  for (OdUInt32 i = 0; i < points.size(); ++i) sequential.insertPoint(i);
+  EXPECT_EQ(describe(Probe::root(m_builder)), describe(Probe::root(sequential)));
 }
 
 TEST_F(InnerTree, collects_leaves_breadth_first_in_octant_order) {

@@ -1,0 +1,55 @@
+#include "SpatialOrder.h"
+
+#include <algorithm>
+
+namespace {
+
+// Spreads the low 21 bits of v to every third bit.
+OdUInt64 spreadBits(OdUInt64 v) {
+  v &= 0x1FFFFF;
+  v = (v | (v << 32)) & 0x1F00000000FFFFull;
+  v = (v | (v << 16)) & 0x1F0000FF0000FFull;
+  v = (v | (v << 8)) & 0x100F00F00F00F00Full;
+  v = (v | (v << 4)) & 0x10C30C30C30C30C3ull;
+  v = (v | (v << 2)) & 0x1249249249249249ull;
+  return v;
+}
+
+OdUInt64 cellOf(double value, double lo, double side, int bits) {
+  const double cells = static_cast<double>(OdUInt64(1) << bits);
+  const double t = side > 0.0 ? (value - lo) / side * cells : 0.0;
+  // Also sends a NaN to cell 0.
+  if (!(t > 0.0)) return 0;
+  if (t >= cells) return (OdUInt64(1) << bits) - 1;
+  return static_cast<OdUInt64>(t);
+}
+
+int bitsFor(OdUInt64 count) {
+  int bits = 0;
+  while (bits < 64 && (OdUInt64(1) << bits) < count) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+OdArray<OdUInt32> odrcsSpatialOrder(const OdArray<OdRcsWorkPoint>& points, const OdGeExtents3d& cube) {
+  const OdUInt32 count = static_cast<OdUInt32>(points.size());
+  // Cell code and index share one 64-bit key, the index in the low bits.
+  const int indexBits = bitsFor(count);
+  const int axisBits = std::min(21, (64 - indexBits) / 3);
+  const OdGePoint3d& lo = cube.minPoint();
+  const double side = cube.maxPoint().x - lo.x;
+  OdArray<OdUInt64> keys(count);
+  for (OdUInt32 i = 0; i < count; ++i) {
+    const OdRcsWorkPoint& p = points[i];
+    const OdUInt64 code = spreadBits(cellOf(p.x, lo.x, side, axisBits)) |
+                          spreadBits(cellOf(p.y, lo.y, side, axisBits)) << 1 |
+                          spreadBits(cellOf(p.z, lo.z, side, axisBits)) << 2;
+    keys[i] = (code << indexBits) | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  OdArray<OdUInt32> order(count);
+  const OdUInt64 indexMask = indexBits == 64 ? ~OdUInt64(0) : (OdUInt64(1) << indexBits) - 1;
+  for (OdUInt32 i = 0; i < count; ++i) order[i] = static_cast<OdUInt32>(keys[i] & indexMask);
+  return order;
+}
