@@ -4,8 +4,8 @@
 #include "OdErrorTypes.h"
 #include "PackedPoint.h"
 #include "PointShuffle.h"
-#include "SpatialOrder.h"
 #include "RxKit.h"
+#include "SpatialOrder.h"
 #include "SystemServices.h"
 
 namespace {
@@ -19,6 +19,17 @@ OdUInt32 childCount(const OdRcsOctreeNode* node) {
   for (OdUInt8 octant = 0; octant < 8; ++octant)
     if (node->child(octant) != nullptr) ++count;
   return count;
+}
+
+// One zero word per node of the inner tree.
+void writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
+  static const OdUInt8 zeros[4096] = {};
+  OdUInt64 remaining = count * kZeroWordSize;
+  while (remaining > 0) {
+    const OdUInt64 block = remaining < sizeof(zeros) ? remaining : sizeof(zeros);
+    stream.putBytes(zeros, block);
+    remaining -= block;
+  }
 }
 
 }  // namespace
@@ -197,26 +208,11 @@ void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
   delete leaf;
 }
 
-OdGePoint3d OdRcsVoxelBuilder::positionOf(OdUInt32 index) const {
-  const OdRcsWorkPoint& point = points.at(index);
-  return OdGePoint3d(point.x, point.y, point.z);
-}
-
 void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
   const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
   writeZeroWords(*out, OdUInt64(innerNodeCount) + keptCount);
   writePackedPoints(*out);
   voxel->setFilePath(path);
-}
-
-void OdRcsVoxelBuilder::writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
-  static const OdUInt8 zeros[4096] = {};
-  OdUInt64 remaining = count * kZeroWordSize;
-  while (remaining > 0) {
-    const OdUInt64 block = remaining < sizeof(zeros) ? remaining : sizeof(zeros);
-    stream.putBytes(zeros, block);
-    remaining -= block;
-  }
 }
 
 void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {

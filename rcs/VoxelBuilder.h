@@ -55,11 +55,9 @@ class OdRcsVoxelBuilder {
                                      const OdGeExtents3d& cube);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
-  OdGePoint3d positionOf(OdUInt32 index) const;
   void estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
   void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h);
   void writeDataFile(const OdString& path);
-  void writeZeroWords(OdStreamBuf& stream, OdUInt64 count);
 
   OdRcsNodeOfMainOctree* voxel;
   OdRcsWorkPointArray points;
