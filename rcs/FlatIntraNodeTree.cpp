@@ -21,7 +21,6 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
 
 }  // namespace
 
-
 void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points) {
   m_nodes.clear();
   m_cubes.clear();

@@ -24,6 +24,12 @@ bool isInside(const OdRcsWorkPoint& r, const OdGePoint3d& q, const OdGePoint3d& 
          Q.x >= r.x - kTolerance && Q.y >= r.y - kTolerance && Q.z >= r.z - kTolerance;
 }
 
+// The cube of half-side h x cell around p.
+OdGeExtents3d queryCube(const OdGePoint3d& p, float h, double cell) {
+  const double u = static_cast<double>(h) * cell;
+  return OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u), OdGePoint3d(p.x + u, p.y + u, p.z + u));
+}
+
 }  // namespace
 
 void OdRcsVoxelBuilder::estimateNormals() {
@@ -38,15 +44,6 @@ void OdRcsVoxelBuilder::estimateNormals() {
   float growth = 1.0f;
   for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) estimateNormalOf(tree, slot, cell, growth);
 }
-
-namespace {
-
-OdGeExtents3d queryCube(const OdGePoint3d& p, float h, double cell) {
-  const double u = static_cast<double>(h) * cell;
-  return OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u), OdGePoint3d(p.x + u, p.y + u, p.z + u));
-}
-
-}  // namespace
 
 // The neighbours are the kept points in the cube of half-side h x cell for the first h of
 // 1, 2, 4, ... whose cube holds at least 9 of them. Searching once with the h the previous
@@ -67,7 +64,7 @@ void OdRcsVoxelBuilder::estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 
     tree.gather(neighbours, slot, cube.minPoint(), cube.maxPoint());
   }
   if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h);
-  growth = h;
+  growth = std::isfinite(h) ? h : 1.0f;
   if (neighbours.empty()) return;
 
   neighbourPositions.clear();
