@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConverterProbe.h"
 #include "KitInTempFolder.h"
 #include "OdErrorTypes.h"
 #include "StaticModules.h"
@@ -283,5 +285,89 @@ TEST_P(VoxelProcessingWithoutPool, parallel_mode_fails_before_any_build_and_sequ
 }
 
 INSTANTIATE_TEST_SUITE_P(WrongOrMissingModule, VoxelProcessingWithoutPool, ::testing::Bool());
+
+// A cloud of a few thousand points spread over many voxels.
+class ScatteredSource : public OdPointCloudDataSource {
+ public:
+  OdUInt64 pointCount() override { return kPoints; }
+  OdInt32 unitsCode() override { return kRcsUnitsMetre; }
+  OdSourcePointIteratorPtr newIterator() override { return OdSourcePointIteratorPtr(new Iterator); }
+
+  static constexpr OdUInt64 kPoints = 6000;
+
+ private:
+  class Iterator : public OdSourcePointIterator {
+   public:
+    void rewind() override { m_next = 0; }
+    bool done() override { return m_next >= kPoints; }
+    bool nextPoint(OdRcsSourcePoint& point) override {
+      if (done()) return false;
+      const double t = static_cast<double>(m_next++);
+      point.x = std::fmod(t * 0.37, 40.0);
+      point.y = std::fmod(t * 0.61, 30.0);
+      point.z = std::fmod(t * 0.05, 5.0);
+      point.intensity = static_cast<float>(m_next % 100);
+      return true;
+    }
+
+   private:
+    OdUInt64 m_next = 0;
+  };
+};
+
+class ConverterVoxelStage : public VoxelProcessing, public ::testing::WithParamInterface<bool> {
+ protected:
+  void prepare() {
+    OdRcsWriteSettingsPtr settings(new OdRcsWriteSettings);
+    converter.reset(new OdPointCloudConverterImpl(OdPointCloudDataSourcePtr(new ScatteredSource), settings));
+    converter->readDataSource();
+    converter->buildOctree();
+  }
+  const OdRcsVoxelList& voxels() const { return OdRcsConverterProbe::voxels(*converter); }
+
+  std::unique_ptr<OdPointCloudConverterImpl> converter;
+};
+
+TEST_P(ConverterVoxelStage, builds_every_voxel_into_its_data_file) {
+  prepare();
+  ASSERT_GT(voxels().size(), 20u);
+  std::vector<OdString> before;
+  for (const OdRcsNodeOfMainOctree* voxel : voxels()) before.push_back(voxel->filePath());
+  converter->processVoxels(GetParam());
+  std::size_t index = 0;
+  for (const OdRcsNodeOfMainOctree* voxel : voxels()) {
+    EXPECT_FALSE(exists(before[index])) << "the voxel file goes with its build";
+    EXPECT_NE(voxel->filePath(), before[index]);
+    ASSERT_TRUE(exists(voxel->filePath()));
+    EXPECT_EQ(voxel->leafCounts().size(), 32u);
+    ++index;
+  }
+  EXPECT_EQ(tempFiles().size(), voxels().size()) << "only the data files remain";
+}
+
+TEST_P(ConverterVoxelStage, failed_build_reaches_the_caller_and_no_voxel_is_built_twice) {
+  prepare();
+  const std::size_t count = voxels().size();
+  const OdString lost = (*std::next(voxels().begin(), static_cast<std::ptrdiff_t>(count / 2)))->filePath();
+  std::filesystem::remove(lost.toUtf8());
+  const OdError_FileNotFound expected(lost);
+  try {
+    converter->processVoxels(GetParam());
+    ADD_FAILURE() << "a voxel without its file cannot be built";
+  } catch (const OdError& e) {
+    EXPECT_EQ(e.code(), expected.code());
+    EXPECT_EQ(e.description(), expected.description());
+  }
+  std::size_t built = 0;
+  for (const OdRcsNodeOfMainOctree* voxel : voxels()) built += voxel->leafCounts().size() == 32u ? 1 : 0;
+  if (GetParam()) {
+    EXPECT_GE(built, count - odrcsVoxelBatchSize(count, service()->numLogicalProcessors()));
+  } else {
+    EXPECT_EQ(built, count / 2) << "one by one in list order up to the failing voxel";
+  }
+  EXPECT_EQ(tempFiles().size(), count - 1) << "data files of built voxels, voxel files of the others";
+}
+
+INSTANTIATE_TEST_SUITE_P(SequentialAndParallel, ConverterVoxelStage, ::testing::Bool());
 
 }  // namespace
