@@ -9,6 +9,7 @@
 #include "ConverterProbe.h"
 #include "KitInTempFolder.h"
 #include "OdErrorTypes.h"
+#include "StaticModules.h"
 #include "SyntheticDataSource.h"
 #include "TempPointFiles.h"
 
@@ -244,8 +245,14 @@ TEST_F(Intake, equal_points_either_side_of_a_spill_are_both_kept) {
   EXPECT_EQ(last.points[0].x, (kSpill - 1) * 0.001);
 }
 
-// The stage order and the error handed to the caller.
-class Pipeline : public Intake {};
+// The stage order and the error handed to the caller; the voxel stage loads "ThreadPool" by name.
+class Pipeline : public Intake {
+ protected:
+  void SetUp() override {
+    odrxInitStaticModuleMap(staticModuleTable);
+    Intake::SetUp();
+  }
+};
 
 TEST_F(Pipeline, stage_error_reaches_the_caller_as_a_plain_copy) {
   const OdError_FileNotFound original(OdString(L"/missing/input.las"));
@@ -313,6 +320,52 @@ TEST_F(Pipeline, failure_during_intake_leaves_the_files_already_spilled) {
   ASSERT_EQ(Probe::intakeFiles(converter).size(), 1u);
   EXPECT_EQ(tempFiles().size(), 1u);
   EXPECT_EQ(sizeOf(Probe::intakeFiles(converter)[0]), 4u + 40u * kSpill);
+}
+
+// A gently curved 100 x 100 grid, 5 cm apart, over a few voxels.
+OdPointCloudDataSourcePtr surface() {
+  return SyntheticDataSource::create(10000, [](OdUInt64 i, OdRcsSourcePoint& point) {
+    point.x = 500.0 + 0.05 * static_cast<double>(i % 100);
+    point.y = 800.0 + 0.05 * static_cast<double>(i / 100);
+    point.z = 20.0 + 0.01 * static_cast<double>(i % 37);
+    point.intensity = static_cast<float>(i % 200);
+    return true;
+  });
+}
+
+class PipelineWrite : public Pipeline, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PipelineWrite, successful_write_leaves_the_rcs_file_and_no_temporary_file) {
+  OdPointCloudConverterImpl& converter = converterOver(surface());
+  converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), GetParam());
+  EXPECT_EQ(tempFiles(), std::vector<std::string>{"out.rcs"});
+  EXPECT_GT(sizeOf(OdString(folder() + "/out.rcs", CP_UTF_8)), 10000u * 8);
+  EXPECT_GT(Probe::voxels(converter).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, PipelineWrite, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "parallel" : "in_list_order");
+                         });
+
+TEST_F(Pipeline, failed_voxel_build_leaves_unbuilt_voxel_files_and_built_data_files) {
+  OdPointCloudConverterImpl& converter = converterOver(surface());
+  converter.readDataSource();
+  converter.buildOctree();
+  const std::vector<OdRcsNodeOfMainOctree*> voxels(Probe::voxels(converter).begin(), Probe::voxels(converter).end());
+  ASSERT_GE(voxels.size(), 4u);
+  std::vector<OdString> voxelFiles;
+  for (const OdRcsNodeOfMainOctree* voxel : voxels) voxelFiles.push_back(voxel->filePath());
+  odrcsDeleteTempFile(voxelFiles[2]);
+
+  EXPECT_THROW(converter.processVoxels(false), OdError);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(exists(voxelFiles[i])) << i;
+    EXPECT_NE(voxels[i]->filePath(), voxelFiles[i]) << i;
+    EXPECT_TRUE(exists(voxels[i]->filePath())) << "data file of voxel " << i;
+  }
+  for (std::size_t i = 3; i < voxels.size(); ++i) EXPECT_TRUE(exists(voxelFiles[i])) << i;
+  EXPECT_EQ(tempFiles().size(), voxels.size() - 1);
 }
 
 }  // namespace
