@@ -25,6 +25,7 @@ class OdFileStream : public OdStreamBuf {
   void putByte(OdUInt8 value) override;
   void putBytes(const void* buffer, OdUInt64 count) override;
   void copyDataTo(OdStreamBuf* destination, OdUInt64 sourceStart, OdUInt64 sourceEnd) override;
+  void flush() override { flushBuffer(); }
 
  private:
   void requireRead() const;

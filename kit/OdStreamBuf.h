@@ -29,6 +29,10 @@ class OdStreamBuf : public OdRxObject {
   // Copies the bytes [sourceStart, sourceEnd) of this stream to destination at its position;
   // this stream's position is left where it was.
   virtual void copyDataTo(OdStreamBuf* destination, OdUInt64 sourceStart, OdUInt64 sourceEnd) = 0;
+
+  // Writes out whatever the stream still buffers; a failure raises. Releasing the last
+  // reference writes it too, but can no longer report a failure, so writers call this first.
+  virtual void flush() {}
 };
 
 typedef OdSmartPtr<OdStreamBuf> OdStreamBufPtr;

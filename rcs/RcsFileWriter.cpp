@@ -210,10 +210,4 @@ void OdRcsFileWriter::appendSection(OdInt64 type, OdUInt64 offset, OdUInt64 size
       OdRcsSectionEntry{type, static_cast<OdInt64>(offset), static_cast<OdInt64>(size)});
 }
 
-void OdRcsFileWriter::flushOutput() {
-  // A stream writes its buffer out when it moves past it; the end of the file plus one is
-  // past any buffer, and nothing is written there.
-  const OdUInt64 position = m_stream->tell();
-  m_stream->seek(static_cast<OdInt64>(m_stream->length() + 1), kSeekFromStart);
-  m_stream->seek(static_cast<OdInt64>(position), kSeekFromStart);
-}
+void OdRcsFileWriter::flushOutput() { m_stream->flush(); }

@@ -214,3 +214,24 @@ TEST_F(FileStream, empty_copy_changes_nothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full disk shows on flush, not only when the stream is closed.
+TEST_F(FileStream, flush_reports_a_failed_write) {
+  OdStreamBufPtr stream =
+      m_services.createFile(OdString(L"/dev/full"), kFileWrite, kShareReadWrite, kOpenExisting);
+  const std::string bytes = numberedBytes(4096);
+  stream->putBytes(bytes.data(), bytes.size());
+  EXPECT_THROW(stream->flush(), OdError);
+}
+
+TEST_F(FileStream, flush_writes_the_buffer_to_the_file) {
+  OdStreamBufPtr stream = open("flushed.bin", kFileWrite, kCreateAlways);
+  const std::string bytes = numberedBytes(1000);
+  stream->putBytes(bytes.data(), bytes.size());
+  stream->flush();
+  EXPECT_EQ(TempFolder::read(m_folder.file("flushed.bin")), bytes);
+}
+
+}  // namespace
