@@ -212,6 +212,7 @@ void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
   const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
   writeZeroWords(*out, OdUInt64(innerNodeCount) + keptCount);
   writePackedPoints(*out);
+  out->flush();  // a failed write must fail the build before the raw voxel file goes
   voxel->setFilePath(path);
 }
 
