@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "LasFiles.h"
+#include "RcsReader.h"
 
 namespace {
 
@@ -103,6 +107,94 @@ TEST(VeltraxProgram, non_ascii_paths_reach_the_conversion_intact) {
   const ProgramRun r = runVeltrax({in.path(), in.path() + ".missing/out.rcs"});
   EXPECT_EQ(r.exitCode, -4);  // loaded; only the writing failed
   EXPECT_EQ(r.err, "Error: RCS write failed\n");
+}
+
+// Input points keyed by their position in whole millimetres, with their 8-bit colour.
+using ColourByPosition = std::map<std::tuple<long, long, long>, std::array<int, 3>>;
+
+std::tuple<long, long, long> millimetres(double x, double y, double z) {
+  return {std::lround(x * 1000.0), std::lround(y * 1000.0), std::lround(z * 1000.0)};
+}
+
+// Every stored point must be one of the input points (within the format's millimetre
+// resolution) and carry its colour; returns how many points the file holds.
+size_t checkAgainstInput(const std::string& rcsPath, const ColourByPosition& input) {
+  rcsread::RcsReader reader(rcsPath);
+  size_t stored = 0;
+  size_t unmatched = 0;
+  reader.forEachPoint([&](const rcsread::Point& p) {
+    ++stored;
+    bool found = false;
+    const auto mm = millimetres(p.world.x, p.world.y, p.world.z);
+    for (long dx = -1; dx <= 1 && !found; ++dx)
+      for (long dy = -1; dy <= 1 && !found; ++dy)
+        for (long dz = -1; dz <= 1 && !found; ++dz) {
+          const auto it = input.find({std::get<0>(mm) + dx, std::get<1>(mm) + dy, std::get<2>(mm) + dz});
+          if (it == input.end()) continue;
+          found = it->second == std::array<int, 3>{p.red, p.green, p.blue};
+        }
+    if (!found) ++unmatched;
+  });
+  EXPECT_EQ(unmatched, 0u);
+  EXPECT_EQ(reader.header().totalPointCount, stored);
+  return stored;
+}
+
+TEST(VeltraxProgram, converts_a_las_file_into_a_scan_the_reader_reads_back) {
+  TempLasFile in("grid.las");
+  vxsample::LasSampleOptions options;
+  options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
+  options.offset[0] = 500000.0, options.offset[1] = 4200000.0;
+  std::vector<vxsample::SamplePoint> points;
+  ColourByPosition input;
+  for (int row = 0; row < 60; ++row)
+    for (int column = 0; column < 70; ++column) {
+      vxsample::SamplePoint p;
+      p.X = column * 40, p.Y = row * 40, p.Z = (row * column) % 50;
+      p.intensity = static_cast<uint16_t>(row * 100 + column);
+      p.rgb[0] = static_cast<uint16_t>(column << 10), p.rgb[1] = static_cast<uint16_t>(row << 10),
+      p.rgb[2] = 0xFFFF;
+      points.push_back(p);
+      input[millimetres(500000.0 + p.X * 0.001, 4200000.0 + p.Y * 0.001, p.Z * 0.001)] = {
+          p.rgb[0] >> 8, p.rgb[1] >> 8, 255};
+    }
+  in.write(options, points);
+  const std::string output = in.path() + ".rcs";
+
+  const ProgramRun r = runVeltrax({in.path(), output});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "Done. 4200 points converted.\n");
+  EXPECT_EQ(r.out, "");
+  // 4 cm apart, no point is thinned away.
+  EXPECT_EQ(checkAgainstInput(output, input), 4200u);
+  std::remove(output.c_str());
+}
+
+// A compressed fixture end to end: every stored point is one of the trusted dump's.
+TEST(VeltraxProgram, converts_a_laz_file_into_a_scan_of_its_points) {
+  const std::string fixture = std::string(VX_LAS_FIXTURES) + "/simple.laz";
+  std::ifstream dump(fixture + ".txt");
+  ASSERT_TRUE(dump.good());
+  std::string line;
+  std::getline(dump, line);  // column names
+  ColourByPosition input;
+  size_t count = 0;
+  double x, y, z;
+  long index, intensity, red, green, blue, rawX, rawY, rawZ;
+  while (dump >> index >> x >> y >> z >> intensity >> red >> green >> blue >> rawX >> rawY >> rawZ) {
+    input[millimetres(x, y, z)] = {static_cast<int>(red >> 8), static_cast<int>(green >> 8),
+                                   static_cast<int>(blue >> 8)};
+    ++count;
+  }
+  ASSERT_EQ(count, 1065u);
+
+  TempLasFile out("simple.rcs");
+  const ProgramRun r = runVeltrax({fixture, out.path()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "Done. 1065 points converted.\n");
+  const size_t stored = checkAgainstInput(out.path(), input);
+  EXPECT_GT(stored, 1000u);
+  EXPECT_LE(stored, 1065u);
 }
 
 }  // namespace
