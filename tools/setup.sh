@@ -9,7 +9,7 @@ build_type=${BUILD_TYPE:-RelWithDebInfo}
 if [ "$build_type" = Release ]; then default_dir=$root/build-release; else default_dir=$root/build; fi
 build_dir=${BUILD_DIR:-$default_dir}
 
-packages=(g++ cmake make googletest libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make googletest libgtest-dev libgmock-dev libbenchmark-dev qtbase5-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
