@@ -1,5 +1,6 @@
 #include "ArithmeticDecoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace {
 constexpr uint32_t kBitInitialCycle = 4;
 constexpr uint32_t kSymbolMaxCycleFactor = 8;
 constexpr uint32_t kSmallestTableBits = 3;
+constexpr uint32_t kExtraTableBits = 2;
 
 uint32_t grownCycle(uint32_t cycle) { return (5 * cycle) >> 2; }
 }  // namespace
@@ -41,8 +43,11 @@ SymbolModel::SymbolModel(uint32_t symbols) : symbols_(symbols), lastSymbol_(symb
   cum_.resize(symbols);
   freq_.resize(symbols);
   if (symbols > kTableThreshold) {
+    // The table only narrows the search, so its size is ours to choose: four times the
+    // customary slots leave about one candidate per slot.
     uint32_t tableBits = kSmallestTableBits;
     while (symbols > (1u << (tableBits + 2))) ++tableBits;
+    tableBits += kExtraTableBits;
     tableSize_ = 1u << tableBits;
     tableShift_ = kCumulativeBits - tableBits;
     table_.resize(tableSize_ + 2);
@@ -75,37 +80,45 @@ void SymbolModel::refresh() {
     total_ = total;
   }
   const uint32_t scale = 0x80000000u / total_;
-  uint32_t sum = 0;
-  for (uint32_t k = 0; k < n; ++k) {
-    cum[k] = (scale * sum) >> (31 - kCumulativeBits);
-    sum += freq[k];
+  if (hasTable()) {
+    computeCumulativeAndTable(scale);
+  } else {
+    uint32_t sum = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      cum[k] = (scale * sum) >> (31 - kCumulativeBits);
+      sum += freq[k];
+    }
   }
-  if (hasTable()) fillTable();
   cycle_ = grownCycle(cycle_);
   const uint32_t maxCycle = (n + 6) * kSymbolMaxCycleFactor;
   if (cycle_ > maxCycle) cycle_ = maxCycle;
   countdown_ = cycle_;
 }
 
-// table[t] is the lowest symbol whose range can hold a code in slot t: the symbol
-// before the first one starting at or beyond slot t. Filled without data-dependent
-// branches, which refresh would otherwise mispredict once per slot.
-void SymbolModel::fillTable() {
-  constexpr uint32_t kUnset = 0xFFFFFFFFu;
+// table[t] must be the lowest symbol whose range can hold a code in slot t, that is
+// the last symbol starting before slot t. Each slot first notes the last symbol that
+// starts in it, then a running maximum shifts that one slot on. No data-dependent
+// branches: refresh would mispredict them about once per slot.
+void SymbolModel::computeCumulativeAndTable(uint32_t scale) {
   uint32_t* const table = table_.data();
-  const uint32_t* const cum = cum_.data();
+  uint32_t* const cum = cum_.data();
+  const uint32_t* const freq = freq_.data();
   const uint32_t shift = tableShift_;
-  const uint32_t last = tableSize_ + 1;
-  for (uint32_t t = 1; t <= last; ++t) table[t] = kUnset;
-  // Backwards, so each slot keeps the first symbol starting in it.
-  for (uint32_t k = symbols_ - 1; k >= 1; --k) table[cum[k] >> shift] = k - 1;
-  uint32_t next = symbols_ - 1;
-  for (uint32_t t = last; t >= 1; --t) {
-    const uint32_t v = table[t];
-    next = v == kUnset ? next : v;
-    table[t] = next;
+  const uint32_t slots = tableSize_ + 2;
+  std::fill(table, table + slots, 0u);
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k < symbols_; ++k) {
+    const uint32_t c = (scale * sum) >> (31 - kCumulativeBits);
+    cum[k] = c;
+    sum += freq[k];
+    table[c >> shift] = k;
   }
-  table[0] = 0;
+  uint32_t before = 0;
+  for (uint32_t t = 0; t < slots; ++t) {
+    const uint32_t here = table[t];
+    table[t] = before;
+    before = here > before ? here : before;
+  }
 }
 
 }  // namespace laz

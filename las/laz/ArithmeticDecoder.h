@@ -62,7 +62,7 @@ class SymbolModel {
  private:
   friend class ArithmeticDecoder;
   void refresh();
-  void fillTable();
+  void computeCumulativeAndTable(uint32_t scale);
   bool hasTable() const { return !table_.empty(); }
 
   uint32_t symbols_;

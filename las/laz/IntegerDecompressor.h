@@ -7,6 +7,13 @@
 
 #include "ArithmeticDecoder.h"
 
+// Every point calls this several times; a call per integer is measurable.
+#if defined(__GNUC__)
+#define LAZ_INLINE_ALWAYS __attribute__((always_inline)) inline
+#else
+#define LAZ_INLINE_ALWAYS inline
+#endif
+
 namespace laz {
 
 class IntegerDecompressor {
@@ -16,13 +23,13 @@ class IntegerDecompressor {
   // All models to their initial state.
   void reset();
 
-  inline int32_t decompress(ArithmeticDecoder& dec, int32_t pred, uint32_t context = 0);
+  int32_t decompress(ArithmeticDecoder& dec, int32_t pred, uint32_t context = 0);
 
   // Magnitude class of the last value, whatever context it used.
   uint32_t k() const { return k_; }
 
  private:
-  inline int32_t readCorrector(ArithmeticDecoder& dec, uint32_t context);
+  int32_t readCorrector(ArithmeticDecoder& dec, uint32_t context);
 
   uint32_t bitsHigh_;
   uint32_t correctorBits_;  // largest magnitude class
@@ -34,7 +41,7 @@ class IntegerDecompressor {
   std::vector<SymbolModel> fine_;  // index k - 1 for class k
 };
 
-inline int32_t IntegerDecompressor::readCorrector(ArithmeticDecoder& dec, uint32_t context) {
+LAZ_INLINE_ALWAYS int32_t IntegerDecompressor::readCorrector(ArithmeticDecoder& dec, uint32_t context) {
   const uint32_t k = dec.decodeSymbol(magnitude_[context]);
   k_ = k;
   if (k == 0) return static_cast<int32_t>(dec.decodeBit(small_));
@@ -56,7 +63,7 @@ inline int32_t IntegerDecompressor::readCorrector(ArithmeticDecoder& dec, uint32
   return static_cast<int32_t>(c);
 }
 
-inline int32_t IntegerDecompressor::decompress(ArithmeticDecoder& dec, int32_t pred, uint32_t context) {
+LAZ_INLINE_ALWAYS int32_t IntegerDecompressor::decompress(ArithmeticDecoder& dec, int32_t pred, uint32_t context) {
   const int32_t c = readCorrector(dec, context);
   int32_t v = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(c));
   if (span_ != 0) {
