@@ -1,0 +1,7 @@
+#pragma once
+// Everything the Trellic library exports, for programs that want it all at once.
+
+#include "TrellicGlobal.h"
+#include "NativeWindow.h"
+
+#include "WidgetUtil.h"
