@@ -53,6 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneratorCase{"variable_all_cores", lazgen::ChunkSizing::Variable, 0}),
     [](const ::testing::TestParamInfo<GeneratorCase>& info) { return std::string(info.param.name); });
 
+TEST(LazGenerator, repeats_the_many_small_variable_chunks_of_a_layered_file) {
+  constexpr uint64_t kCopies = 30;
+  const std::string source = laztest::fixturePath("1.2-with-color.copc.laz");
+  const std::string path = std::string(VX_BINARY_DIR) + "/laz_test_replicated_layered.laz";
+  const lazgen::GeneratedLaz made = lazgen::LazGenerator(source).write(path, kCopies);
+  EXPECT_EQ(made.chunkCount, 65 * kCopies);
+  EXPECT_EQ(made.chunkSize, 0xFFFFFFFFu);
+
+  const auto once = laztest::decodeFile(source, 1);
+  ASSERT_EQ(once.error, "");
+  const auto decoded = laztest::decodeFile(path, 0);
+  ASSERT_EQ(decoded.error, "");
+  ASSERT_EQ(decoded.count, once.count * kCopies);
+  for (uint64_t copy = 0; copy < kCopies; ++copy) {
+    ASSERT_EQ(std::memcmp(&decoded.records[copy * once.records.size()], once.records.data(), once.records.size()), 0)
+        << "copy " << copy;
+  }
+}
+
 TEST(LazGenerator, keeps_a_fixed_chunk_size_only_when_every_chunk_is_full) {
   const lazgen::LazGenerator generator(laztest::fixturePath("simple.laz"));
   const std::string path = std::string(VX_BINARY_DIR) + "/laz_test_replicated_sizes.laz";
