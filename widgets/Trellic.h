@@ -5,3 +5,5 @@
 #include "NativeWindow.h"
 
 #include "WidgetUtil.h"
+
+#include "CLoadingBtn.h"
