@@ -7,3 +7,5 @@
 #include "WidgetUtil.h"
 
 #include "CLoadingBtn.h"
+#include "CEllipsisLbl.h"
+#include "CAutoResizeLbl.h"
