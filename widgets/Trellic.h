@@ -9,3 +9,4 @@
 #include "CLoadingBtn.h"
 #include "CEllipsisLbl.h"
 #include "CAutoResizeLbl.h"
+#include "CWordLimitEdit.h"

@@ -159,7 +159,7 @@ TEST_F(EllipsisLabel, preferred_width_narrows_the_label_and_never_widens_it)
     EXPECT_EQ(label.text(), shortText);
 
     label.setEllipsisText(kLongText);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(label.width(), narrowed);
     EXPECT_TRUE(label.text().endsWith(kEllipsis));
 }
