@@ -4,6 +4,7 @@
 #include "TrellicGlobal.h"
 #include "NativeWindow.h"
 
+#include "CScreenLayout.h"
 #include "WidgetUtil.h"
 
 #include "CLoadingBtn.h"

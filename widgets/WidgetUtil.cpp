@@ -1,5 +1,7 @@
 #include "WidgetUtil.h"
 
+#include "CScreenLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 
 namespace {
 
@@ -32,56 +33,12 @@ int ringAlpha(int ring)
     return kRingAlpha[std::min<size_t>(static_cast<size_t>(ring), kRingAlpha.size() - 1)];
 }
 
-QRect matchingRect(const QScreen* screen, bool physical)
-{
-    const QRect logical = screen->geometry();
-    if (!physical)
-        return logical;
-    const qreal ratio = screen->devicePixelRatio();
-    const QSize size = screen->size();
-    return QRect(logical.topLeft(), QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
-}
-
-QScreen* firstScreenContaining(const QPoint& point, bool physical)
-{
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* const screen : screens) {
-        if (matchingRect(screen, physical).contains(point))
-            return screen;
-    }
-    return nullptr;
-}
-
-QScreen* lastScreenContaining(const QPoint& point, bool physical)
-{
-    QScreen* found = nullptr;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* const screen : screens) {
-        if (matchingRect(screen, physical).contains(point))
-            found = screen;
-    }
-    return found;
-}
-
-double ratioAt(const QPoint& point, bool physical)
-{
-    QScreen* screen = firstScreenContaining(point, physical);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
-}
-
 // The result of GetWindowRect is not checked here: a handle that names no window reads as an empty rectangle at 0, 0.
 RECT outerRect(HWND hwnd)
 {
     RECT rect{0, 0, 0, 0};
     GetWindowRect(hwnd, &rect);
     return rect;
-}
-
-int toLogical(LONG value, double ratio)
-{
-    return static_cast<int>(value / ratio);
 }
 
 } // namespace
@@ -158,9 +115,10 @@ QScreen* WidgetUtil::getWndScreen(const HWND& hwnd, ScreenScaleCalPos pos, bool 
     QScreen* const primary = QGuiApplication::primaryScreen();
     if (!hwnd)
         return primary;
-    const QPoint point = getWndCalDprPos(outerRect(hwnd), pos);
-    QScreen* const matched = lastScreenContaining(point, physical);
-    return matched ? matched : primary;
+    const CScreenLayout layout = CScreenLayout::current();
+    // Every matching screen replaces the result: the last one in the list wins.
+    const int matched = layout.lastContaining(getWndCalDprPos(outerRect(hwnd), pos), physical);
+    return matched >= 0 ? layout.at(matched).screen : primary;
 }
 
 QScreen* WidgetUtil::getWndScreen(QWidget* widget)
@@ -200,9 +158,7 @@ QRect WidgetUtil::getWndLogicRect(const HWND& hwnd, ScreenScaleCalPos pos, bool 
     if (!hwnd)
         return QRect();
     const RECT rect = outerRect(hwnd);
-    const double ratio = ratioAt(getWndCalDprPos(rect, pos), physical);
-    return QRect(toLogical(rect.left, ratio), toLogical(rect.top, ratio),
-                 toLogical(rect.right - rect.left, ratio), toLogical(rect.bottom - rect.top, ratio));
+    return CScreenLayout::current().logicRect(rect, getWndCalDprPos(rect, pos), physical);
 }
 
 QRect WidgetUtil::getWndLogicRect(const HWND& hwnd, bool physical)
@@ -214,22 +170,7 @@ QRect WidgetUtil::getWndLogicRect(const HWND& hwnd, bool physical)
         qWarning("GetWindowRect failed!");
         return QRect();
     }
-    const std::array<QPoint, 4> corners = {QPoint(rect.left, rect.top), QPoint(rect.right, rect.top),
-                                           QPoint(rect.left, rect.bottom), QPoint(rect.right, rect.bottom)};
-    int minX = INT_MAX;
-    int minY = INT_MAX;
-    int maxX = INT_MIN;
-    int maxY = INT_MIN;
-    for (const QPoint& corner : corners) {
-        const double ratio = ratioAt(corner, physical);
-        const int x = toLogical(corner.x(), ratio);
-        const int y = toLogical(corner.y(), ratio);
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    return QRect(minX, minY, maxX - minX, maxY - minY);
+    return CScreenLayout::current().logicRectByCorners(rect, physical);
 }
 
 QPixmap WidgetUtil::loadPixmapWithDPR(const QString& path, double ratio)
