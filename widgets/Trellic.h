@@ -11,3 +11,8 @@
 #include "CEllipsisLbl.h"
 #include "CAutoResizeLbl.h"
 #include "CWordLimitEdit.h"
+
+#include "CAbstractMaskAbility.h"
+#include "CAbstractMaskWdt.h"
+#include "CAbstractMaskOwnerAbility.h"
+#include "CVersionInfoBtn.h"
