@@ -16,3 +16,6 @@
 #include "CAbstractMaskWdt.h"
 #include "CAbstractMaskOwnerAbility.h"
 #include "CVersionInfoBtn.h"
+
+#include "CBaseRubberBand.h"
+#include "CBaseWindowAbility.h"
