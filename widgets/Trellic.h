@@ -15,6 +15,9 @@
 #include "CAbstractMaskAbility.h"
 #include "CAbstractMaskWdt.h"
 #include "CAbstractMaskOwnerAbility.h"
+#include "CBaseLoadingMovieAbility.h"
+#include "CBaseLoadingMovieWdt.h"
+#include "CBaseLoadingWindowAbility.h"
 #include "CVersionInfoBtn.h"
 
 #include "CBaseRubberBand.h"
