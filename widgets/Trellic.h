@@ -22,3 +22,6 @@
 
 #include "CBaseRubberBand.h"
 #include "CBaseWindowAbility.h"
+#include "CBaseDlg.h"
+#include "CBaseMainWindow.h"
+#include "CBaseWdt.h"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TrellicGlobal.h"
+
+#include "CBaseWindowAbility.h"
+
+#include <QMainWindow>
+
+// Main window that moves, resizes, maximises on a double click and shakes itself once made frameless.
+class TRELLIC_EXPORT CBaseMainWindow : public QMainWindow, public CBaseWindowAbility
+{
+    Q_OBJECT
+public:
+    explicit CBaseMainWindow(QWidget* parent = nullptr);
+    ~CBaseMainWindow() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+};
