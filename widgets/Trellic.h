@@ -6,6 +6,7 @@
 
 #include "CScreenLayout.h"
 #include "WidgetUtil.h"
+#include "CCountDownUtils.h"
 
 #include "CLoadingBtn.h"
 #include "CEllipsisLbl.h"

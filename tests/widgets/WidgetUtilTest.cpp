@@ -1,6 +1,7 @@
 #include "WidgetUtil.h"
 
 #include "support/QtPrinters.h"
+#include "support/WarningCapture.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -21,34 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Collects Qt warnings for the lifetime of the object.
-class WarningCapture {
-public:
-    WarningCapture()
-    {
-        messages().clear();
-        previous = qInstallMessageHandler(&WarningCapture::record);
-    }
-    ~WarningCapture() { qInstallMessageHandler(previous); }
-    WarningCapture(const WarningCapture&) = delete;
-    WarningCapture& operator=(const WarningCapture&) = delete;
-
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            messages() << message;
-    }
-
-    QtMessageHandler previous = nullptr;
-};
 
 void writeSquare(const QString& path, int side, const char* format = "PNG")
 {
