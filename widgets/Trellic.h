@@ -26,3 +26,6 @@
 #include "CBaseDlg.h"
 #include "CBaseMainWindow.h"
 #include "CBaseWdt.h"
+#include "CBrowserTabBar.h"
+#include "CBrowserTabWdt.h"
+#include "CBrowserTabStyle.h"

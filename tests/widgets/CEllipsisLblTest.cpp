@@ -49,6 +49,12 @@ struct SingleLineCase {
     bool fits;
 };
 
+void PrintTo(const SingleLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class EllipsisLabelSingleLine : public EllipsisLabel, public ::testing::WithParamInterface<SingleLineCase>
 {
 };

@@ -136,6 +136,12 @@ struct EditStateCase {
     QLineEdit::EchoMode echo;
 };
 
+void PrintTo(const EditStateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class WordLimitEditStates : public WordLimitEdit, public ::testing::WithParamInterface<EditStateCase>
 {
 };
