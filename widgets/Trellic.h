@@ -19,6 +19,9 @@
 #include "CBaseLoadingMovieAbility.h"
 #include "CBaseLoadingMovieWdt.h"
 #include "CBaseLoadingWindowAbility.h"
+#include "CBaseLoadingDlg.h"
+#include "CBaseLoadingMainWindow.h"
+#include "CBaseLoadingWdt.h"
 #include "CVersionInfoBtn.h"
 
 #include "CBaseRubberBand.h"
@@ -29,3 +32,4 @@
 #include "CBrowserTabBar.h"
 #include "CBrowserTabWdt.h"
 #include "CBrowserTabStyle.h"
+#include "CShadowWdt.h"
