@@ -33,3 +33,5 @@
 #include "CBrowserTabWdt.h"
 #include "CBrowserTabStyle.h"
 #include "CShadowWdt.h"
+#include "CMsgBox.h"
+#include "CBaseMsgBox.h"
