@@ -1,0 +1,3 @@
+#include "AcRxDynamicLinker.h"
+
+ACRX_DEFINE_MEMBERS(AcRxDynamicLinker, AcRxObject)
