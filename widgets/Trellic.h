@@ -35,3 +35,4 @@
 #include "CShadowWdt.h"
 #include "CMsgBox.h"
 #include "CBaseMsgBox.h"
+#include "CAbstractTitleBar.h"
