@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -59,6 +60,11 @@ struct StartCase {
     int firstDelayMs;
     std::vector<qint64> steps;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << (c.countDown ? "down from " : "up from ") << c.count;
+}
 
 class CountDownStart : public ::testing::TestWithParam<StartCase> {};
 

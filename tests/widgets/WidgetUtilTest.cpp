@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -40,6 +41,11 @@ struct VariantCase {
     bool with3x;
     int expectedSide;
 };
+
+void PrintTo(const VariantCase& c, std::ostream* os)
+{
+    *os << "ratio " << c.ratio << (c.with2x ? " with @2x" : "") << (c.with3x ? " with @3x" : "");
+}
 
 class LoadPixmapWithDpr : public ::testing::TestWithParam<VariantCase> {
 protected:
@@ -110,6 +116,12 @@ struct CalPosCase {
     int pos;
     QPoint expected;
 };
+
+void PrintTo(const CalPosCase& c, std::ostream* os)
+{
+    *os << "pos " << c.pos << " of (" << c.rect.left << ", " << c.rect.top << ", " << c.rect.right << ", "
+        << c.rect.bottom << ")";
+}
 
 class WndCalDprPos : public ::testing::TestWithParam<CalPosCase> {};
 
