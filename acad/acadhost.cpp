@@ -55,7 +55,6 @@ int runSession(const std::vector<std::string>& applications) {
   if (session.runMessageLoop() == acadhost::AcadSession::LoopOutcome::Idle) {
     std::fprintf(stderr, "\nacadhost: nothing is left to run; the session closes\n");
   }
-  std::fputc('\n', stdout);
   return session.exitCode();
 }
 
@@ -70,5 +69,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   SetProcessCommandLine(argc, argv);
-  return runSession(applications);
+  const int exitCode = runSession(applications);
+  std::fputc('\n', stdout);  // the session's last words stay on their own line
+  return exitCode;
 }
