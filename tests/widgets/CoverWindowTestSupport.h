@@ -4,6 +4,7 @@
 // mouse events a covered window receives.
 
 #include "NativeWindow.h"
+#include "support/QtPrinters.h"
 
 #include <QMouseEvent>
 #include <QPoint>
@@ -16,21 +17,6 @@
 
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QRect& r, std::ostream* os)
-{
-    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
-}
-
-inline void PrintTo(const QPoint& p, std::ostream* os)
-{
-    *os << "QPoint(" << p.x() << ", " << p.y() << ")";
-}
-
-inline void PrintTo(const QSize& s, std::ostream* os)
-{
-    *os << "QSize(" << s.width() << " x " << s.height() << ")";
-}
 
 namespace covertest {
 
