@@ -80,7 +80,10 @@ void AttachRcs() {
   acutPrintf(L"\n附着完成: %s", path->c_str());
 }
 
-void ArmAutoAttachTimer() { firstTimerId = SetTimer(nullptr, 0, kTimerPeriodMs, OnAutoAttachTimer); }
+void ArmAutoAttachTimer() {
+  KillTimerOnce(firstTimerId);  // a new initialisation restarts the wait rather than adding a second job
+  firstTimerId = SetTimer(nullptr, 0, kTimerPeriodMs, OnAutoAttachTimer);
+}
 
 void StopAutoAttachTimers() {
   KillTimerOnce(firstTimerId);
