@@ -36,12 +36,14 @@ void BitModel::refresh() {
   countdown_ = cycle_;
 }
 
-SymbolModel::SymbolModel(uint32_t symbols) : symbols_(symbols), lastSymbol_(symbols - 1) {
+SymbolModel::SymbolModel(uint32_t symbols)
+    : symbols_(symbols), lastSymbol_(symbols - 1), uniformScale_(symbols == 0 ? 0 : 0x80000000u / symbols) {
   if (symbols < kMinSymbols || symbols > kMaxSymbols) {
     throw std::invalid_argument("symbol model with " + std::to_string(symbols) + " symbols");
   }
   cum_.resize(symbols);
   freq_.resize(symbols);
+  log_.resize(firstCycle());
   if (symbols > kTableThreshold) {
     // The table only narrows the search, so its size is ours to choose: four times the
     // customary slots leave about one candidate per slot.
@@ -55,18 +57,20 @@ SymbolModel::SymbolModel(uint32_t symbols) : symbols_(symbols), lastSymbol_(symb
   reset();
 }
 
-void SymbolModel::reset() {
-  // Until its first symbol a model keeps its initial state: resetting it again is a no-op.
-  const uint32_t initialCycle = (symbols_ + 6) >> 1;
-  if (total_ == symbols_ && countdown_ == initialCycle && cycle_ == initialCycle) return;
-  for (auto& f : freq_) f = 1;
-  total_ = 0;
-  cycle_ = symbols_;
-  refresh();
-  cycle_ = countdown_ = (symbols_ + 6) >> 1;
+uint32_t SymbolModel::frequency(uint32_t s) const {
+  if (!uniform_) return freq_[s];
+  return 1 + static_cast<uint32_t>(std::count(log_.begin(), log_.begin() + logged_, s));
+}
+
+void SymbolModel::leaveUniform() {
+  std::fill(freq_.begin(), freq_.end(), 1u);
+  uint32_t* const freq = freq_.data();
+  for (uint32_t i = 0; i < logged_; ++i) ++freq[log_[i]];
+  uniform_ = false;
 }
 
 void SymbolModel::refresh() {
+  if (uniform_) leaveUniform();
   uint32_t* const freq = freq_.data();
   uint32_t* const cum = cum_.data();
   const uint32_t n = symbols_;

@@ -37,6 +37,9 @@ class BitModel {
 };
 
 // Adaptive distribution over 2..2048 symbols, with a lookup table above 16 symbols.
+// Until its first refresh a model is uniform: its cumulative frequencies follow from the
+// symbol count alone and the symbols it codes are only logged, so a reset takes constant
+// time however large the alphabet (layered chunks may hold a dozen points).
 class SymbolModel {
  public:
   static constexpr uint32_t kCumulativeBits = 15;
@@ -47,34 +50,53 @@ class SymbolModel {
 
   // Throws std::invalid_argument outside 2..2048 symbols.
   explicit SymbolModel(uint32_t symbols);
-  void reset();
+  void reset() {
+    uniform_ = true;
+    logged_ = 0;
+    total_ = symbols_;
+    cycle_ = countdown_ = firstCycle();
+  }
 
   uint32_t symbols() const { return symbols_; }
   // Scaled cumulative frequency of the symbols below s (15-bit).
-  uint32_t cumulative(uint32_t s) const { return cum_[s]; }
-  uint32_t frequency(uint32_t s) const { return freq_[s]; }
+  uint32_t cumulative(uint32_t s) const { return uniform_ ? uniformCumulative(s) : cum_[s]; }
+  uint32_t frequency(uint32_t s) const;
   // Counts a coded symbol; the distribution adapts every few symbols.
   void update(uint32_t s) {
-    ++freq_[s];
+    count(s);
     if (--countdown_ == 0) refresh();
   }
 
  private:
   friend class ArithmeticDecoder;
+  uint32_t firstCycle() const { return (symbols_ + 6) >> 1; }
+  uint32_t uniformCumulative(uint32_t s) const { return (uniformScale_ * s) >> (31 - kCumulativeBits); }
+  void count(uint32_t s) {
+    if (uniform_) {
+      log_[logged_++] = static_cast<uint16_t>(s);
+    } else {
+      ++freq_[s];
+    }
+  }
+  void leaveUniform();
   void refresh();
   void computeCumulativeAndTable(uint32_t scale);
   bool hasTable() const { return !table_.empty(); }
 
   uint32_t symbols_;
   uint32_t lastSymbol_;
+  uint32_t uniformScale_;  // 2^31 / symbols
   uint32_t tableShift_ = 0;
   uint32_t tableSize_ = 0;
   uint32_t total_ = 0;
   uint32_t cycle_ = 0;
   uint32_t countdown_ = 0;
+  bool uniform_ = true;
+  uint32_t logged_ = 0;
   std::vector<uint32_t> cum_;
   std::vector<uint32_t> freq_;
   std::vector<uint32_t> table_;
+  std::vector<uint16_t> log_;  // symbols coded while uniform
 };
 
 class ArithmeticDecoder {
@@ -104,6 +126,8 @@ class ArithmeticDecoder {
   const uint8_t* position() const { return next_; }
 
  private:
+  inline uint32_t decodeUniform(const SymbolModel& m);
+  inline uint32_t decodeAdapted(const SymbolModel& m);
   uint32_t nextByte() {
     if (next_ != end_) return *next_++;
     overrun_ = true;
@@ -156,6 +180,40 @@ inline uint32_t ArithmeticDecoder::decodeBit(BitModel& m) {
 }
 
 inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
+  uint32_t s;
+  if (m.uniform_) {
+    s = decodeUniform(m);
+    m.log_[m.logged_++] = static_cast<uint16_t>(s);
+  } else {
+    s = decodeAdapted(m);
+    ++m.freq_[s];
+  }
+  if (--m.countdown_ == 0) m.refresh();
+  return s;
+}
+
+// The largest s with cum[s] <= code / unit follows from the uniform cumulative formula:
+// cum[s] lies within 2 below s * 2^15 / n, so s is q * n / 2^15 or the symbol after it.
+inline uint32_t ArithmeticDecoder::decodeUniform(const SymbolModel& m) {
+  uint32_t code = static_cast<uint32_t>(code_);
+  const uint32_t high = static_cast<uint32_t>(width_);
+  const uint32_t unit = high >> SymbolModel::kCumulativeBits;
+  constexpr uint32_t kLastSlot = (1u << SymbolModel::kCumulativeBits) - 1;
+  uint32_t q = code / unit;
+  // Only damaged data puts the code above the interval; keep s in range.
+  if (q > kLastSlot) q = kLastSlot;
+  uint32_t s = (q * m.symbols_) >> SymbolModel::kCumulativeBits;
+  if (s < m.lastSymbol_ && m.uniformCumulative(s + 1) <= q) ++s;
+  const uint32_t low = m.uniformCumulative(s) * unit;
+  uint32_t width = (s == m.lastSymbol_ ? high : m.uniformCumulative(s + 1) * unit) - low;
+  code -= low;
+  if (width < kMinWidth) renormalise(code, width);
+  code_ = code;
+  width_ = width;
+  return s;
+}
+
+inline uint32_t ArithmeticDecoder::decodeAdapted(const SymbolModel& m) {
   uint32_t code = static_cast<uint32_t>(code_);
   uint32_t high = static_cast<uint32_t>(width_);
   const uint32_t unit = high >> SymbolModel::kCumulativeBits;
@@ -198,7 +256,6 @@ inline uint32_t ArithmeticDecoder::decodeSymbol(SymbolModel& m) {
   if (width < kMinWidth) renormalise(code, width);
   code_ = code;
   width_ = width;
-  m.update(s);
   return s;
 }
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "LayeredModels.h"
+#include "LazyModel.h"
 
 namespace laz {
 
 struct Byte14Decoder::Context {
-  explicit Context(uint16_t size) : bytes(makeLazySymbolModels(size, 256, generation)), last(size) {}
+  explicit Context(uint16_t size) : bytes(size, LazyModel<SymbolModel>(256)), last(size) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  ModelGeneration generation = 0;  // first member: the models below refer to it
-  std::vector<LazySymbolModel> bytes;
+  ModelGeneration generation = 0;
+  std::vector<LazyModel<SymbolModel>> bytes;
   std::vector<uint8_t> last;
 };
 
@@ -45,7 +45,7 @@ void Byte14Decoder::read(uint8_t* out, uint32_t& context) {
   uint8_t* last = contexts_[predictor]->last.data();
   for (uint32_t i = 0; i < size_; ++i) {
     if (Layer& layer = layers_[i]; layer.present) {
-      last[i] = static_cast<uint8_t>(last[i] + layer.decoder.decodeSymbol(c.bytes[i].get()));
+      last[i] = static_cast<uint8_t>(last[i] + layer.decoder.decodeSymbol(c.bytes[i].at(c.generation)));
     }
     out[i] = last[i];
   }

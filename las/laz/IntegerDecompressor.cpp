@@ -40,11 +40,4 @@ IntegerDecompressor::IntegerDecompressor(uint32_t bits, uint32_t contexts, uint3
   }
 }
 
-void IntegerDecompressor::reset() {
-  for (auto& m : magnitude_) m.reset();
-  small_.reset();
-  for (auto& m : fine_) m.reset();
-  k_ = 0;
-}
-
 }  // namespace laz

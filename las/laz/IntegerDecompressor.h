@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ArithmeticDecoder.h"
+#include "LazyModel.h"
 
 // Every point calls this several times; a call per integer is measurable.
 #if defined(__GNUC__)
@@ -20,8 +21,11 @@ class IntegerDecompressor {
  public:
   IntegerDecompressor(uint32_t bits = 16, uint32_t contexts = 1, uint32_t bitsHigh = 8, uint32_t range = 0);
 
-  // All models to their initial state.
-  void reset();
+  // All models to their initial state, each on its first use.
+  void reset() {
+    ++generation_;
+    k_ = 0;
+  }
 
   int32_t decompress(ArithmeticDecoder& dec, int32_t pred, uint32_t context = 0);
 
@@ -36,22 +40,20 @@ class IntegerDecompressor {
   uint32_t span_;           // 0: no folding
   int32_t correctorMin_;
   uint32_t k_ = 0;
-  std::vector<SymbolModel> magnitude_;  // one per context
-  BitModel small_;
-  std::vector<SymbolModel> fine_;  // index k - 1 for class k
+  ModelGeneration generation_ = 0;
+  std::vector<LazyModel<SymbolModel>> magnitude_;  // one per context
+  LazyModel<BitModel> small_;
+  std::vector<LazyModel<SymbolModel>> fine_;  // index k - 1 for class k
 };
 
 LAZ_INLINE_ALWAYS int32_t IntegerDecompressor::readCorrector(ArithmeticDecoder& dec, uint32_t context) {
-  const uint32_t k = dec.decodeSymbol(magnitude_[context]);
+  const uint32_t k = dec.decodeSymbol(magnitude_[context].at(generation_));
   k_ = k;
-  if (k == 0) return static_cast<int32_t>(dec.decodeBit(small_));
+  if (k == 0) return static_cast<int32_t>(dec.decodeBit(small_.at(generation_)));
   if (k >= 32) return correctorMin_;
-  uint32_t c;
-  if (k <= bitsHigh_) {
-    c = dec.decodeSymbol(fine_[k - 1]);
-  } else {
+  uint32_t c = dec.decodeSymbol(fine_[k - 1].at(generation_));
+  if (k > bitsHigh_) {
     const uint32_t extra = k - bitsHigh_;
-    c = dec.decodeSymbol(fine_[k - 1]);
     c = (c << extra) | dec.readBits(extra);
   }
   const uint32_t half = 1u << (k - 1);

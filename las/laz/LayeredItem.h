@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "LayeredArithmeticDecoder.h"
+#include "ArithmeticDecoder.h"
 
 namespace laz {
 
@@ -13,7 +13,7 @@ constexpr uint32_t kScannerContexts = 4;
 
 // One layer of a chunk: its own arithmetic decoder over its own bytes.
 struct Layer {
-  LayeredArithmeticDecoder decoder;
+  ArithmeticDecoder decoder;
   bool present = false;  // an empty layer means the field is unchanged for the whole chunk
 };
 

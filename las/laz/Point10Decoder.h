@@ -40,9 +40,9 @@ class Point10Decoder final : public PointwiseItemDecoder {
   Fields last_;
 
   SymbolModel changed_;
-  LazySymbolModels returnsModels_;
-  LazySymbolModels classificationModels_;
-  LazySymbolModels userDataModels_;
+  LazySymbolModels<256> returnsModels_;
+  LazySymbolModels<256> classificationModels_;
+  LazySymbolModels<256> userDataModels_;
   IntegerDecompressor dx_;
   IntegerDecompressor dy_;
   IntegerDecompressor dz_;

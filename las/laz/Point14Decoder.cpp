@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "LayeredIntegerDecoder.h"
-#include "LayeredModels.h"
+#include "IntegerDecompressor.h"
+#include "LazyModel.h"
+#include "LazySymbolModels.h"
 #include "Point14GpsTime.h"
 #include "Point14Median.h"
 
@@ -60,26 +61,29 @@ const char* Point14Decoder::layerName(uint32_t layer) {
 
 struct Point14Decoder::Context {
   Context()
-      : changes(makeLazySymbolModels(8, 128, generation)),
-        channelStep(3, generation),
-        returnCount(makeLazySymbolModels(kReturnValues, kReturnValues, generation)),
-        returnNumber(makeLazySymbolModels(kReturnValues, kReturnValues, generation)),
-        returnStep(13, generation),
-        dx(32, 2, generation),
-        dy(32, 22, generation),
-        dz(32, 20, generation),
-        classification(256, generation),
-        flags(64, generation),
-        userData(256, generation),
-        intensity(16, 4, generation),
-        scanAngle(16, 2, generation),
-        pointSource(16, 1, generation),
-        gps(generation) {}
+      : changes(8, LazyModel<SymbolModel>(128)),
+        channelStep(3),
+        returnCount(kReturnValues, LazyModel<SymbolModel>(kReturnValues)),
+        returnNumber(kReturnValues, LazyModel<SymbolModel>(kReturnValues)),
+        returnStep(13),
+        dx(32, 2),
+        dy(32, 22),
+        dz(32, 20),
+        classification(256),
+        flags(64),
+        userData(256),
+        intensity(16, 4),
+        scanAngle(16, 2),
+        pointSource(16, 1) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
   void reset(const Point14Fields& from) {
     ++generation;
+    for (IntegerDecompressor* d : {&dx, &dy, &dz, &intensity, &scanAngle, &pointSource}) d->reset();
+    classification.reset();
+    flags.reset();
+    userData.reset();
     last = from;
     last.gpsTimeChanged = false;
     for (Point14Median& m : medianX) m.reset();
@@ -89,21 +93,21 @@ struct Point14Decoder::Context {
     gps.reset(from.gpsTimeBits);
   }
 
-  ModelGeneration generation = 0;  // first member: the models below refer to it
-  std::vector<LazySymbolModel> changes;  // by the previous point's return kind and time change
-  LazySymbolModel channelStep;
-  std::vector<LazySymbolModel> returnCount;   // by the previous number of returns
-  std::vector<LazySymbolModel> returnNumber;  // by the previous return number, time changed
-  LazySymbolModel returnStep;                 // return number step, time unchanged
-  LayeredIntegerDecoder dx;
-  LayeredIntegerDecoder dy;
-  LayeredIntegerDecoder dz;
-  LazySymbolModelTable<64> classification;
-  LazySymbolModelTable<64> flags;
-  LazySymbolModelTable<64> userData;
-  LayeredIntegerDecoder intensity;
-  LayeredIntegerDecoder scanAngle;
-  LayeredIntegerDecoder pointSource;
+  ModelGeneration generation = 0;
+  std::vector<LazyModel<SymbolModel>> changes;  // by the previous point's return kind and time change
+  LazyModel<SymbolModel> channelStep;
+  std::vector<LazyModel<SymbolModel>> returnCount;   // by the previous number of returns
+  std::vector<LazyModel<SymbolModel>> returnNumber;  // by the previous return number, time changed
+  LazyModel<SymbolModel> returnStep;                 // return number step, time unchanged
+  IntegerDecompressor dx;
+  IntegerDecompressor dy;
+  IntegerDecompressor dz;
+  LazySymbolModels<64> classification;
+  LazySymbolModels<64> flags;
+  LazySymbolModels<64> userData;
+  IntegerDecompressor intensity;
+  IntegerDecompressor scanAngle;
+  IntegerDecompressor pointSource;
   Point14GpsTime gps;
 
   Point14Fields last;
@@ -135,7 +139,7 @@ void Point14Decoder::begin(const uint8_t* raw, uint32_t& context) {
 
 // The channel step is decoded with the models of the context that was current.
 Point14Decoder::Context& Point14Decoder::switchChannel(Context& old, uint32_t& context) {
-  const uint32_t step = layers_[kXyLayer].decoder.decodeSymbol(old.channelStep.get());
+  const uint32_t step = layers_[kXyLayer].decoder.decodeSymbol(old.channelStep.at(old.generation));
   const uint32_t channel = (current_ + step + 1) & (kScannerContexts - 1);
   if ((used_ & (1u << channel)) == 0) createContext(channel, old.last);
   current_ = channel;
@@ -163,14 +167,14 @@ uint32_t Point14Decoder::decodeChangeFlags(Context& c) {
   const Point14Fields& prev = c.last;
   const uint32_t prevKind = (prev.returnNumber == 1 ? 1u : 0u) | (prev.returnNumber >= prev.numberOfReturns ? 2u : 0u) |
                             (prev.gpsTimeChanged ? 4u : 0u);
-  return layers_[kXyLayer].decoder.decodeSymbol(c.changes[prevKind].get());
+  return layers_[kXyLayer].decoder.decodeSymbol(c.changes[prevKind].at(c.generation));
 }
 
 Point14Decoder::Returns Point14Decoder::decodeReturns(Context& c, uint32_t f, uint32_t gpsChanged) {
-  LayeredArithmeticDecoder& xy = layers_[kXyLayer].decoder;
+  ArithmeticDecoder& xy = layers_[kXyLayer].decoder;
   Point14Fields& p = c.last;
   uint32_t n = p.numberOfReturns;
-  if (f & kReturnCountChanged) n = xy.decodeSymbol(c.returnCount[n].get());
+  if (f & kReturnCountChanged) n = xy.decodeSymbol(c.returnCount[n].at(c.generation));
   uint32_t r = p.returnNumber;
   switch (f & kReturnNumberChange) {
     case 0:
@@ -182,8 +186,8 @@ Point14Decoder::Returns Point14Decoder::decodeReturns(Context& c, uint32_t f, ui
       r = (r + kReturnValues - 1) & (kReturnValues - 1);
       break;
     default:
-      r = gpsChanged ? xy.decodeSymbol(c.returnNumber[r].get())
-                     : (r + xy.decodeSymbol(c.returnStep.get()) + 2) & (kReturnValues - 1);
+      r = gpsChanged ? xy.decodeSymbol(c.returnNumber[r].at(c.generation))
+                     : (r + xy.decodeSymbol(c.returnStep.at(c.generation)) + 2) & (kReturnValues - 1);
       break;
   }
   p.numberOfReturns = static_cast<uint8_t>(n);
@@ -197,7 +201,7 @@ Point14Decoder::Returns Point14Decoder::decodeReturns(Context& c, uint32_t f, ui
 }
 
 void Point14Decoder::decodeXY(Context& c, const Returns& returns, uint32_t gpsChanged) {
-  LayeredArithmeticDecoder& xy = layers_[kXyLayer].decoder;
+  ArithmeticDecoder& xy = layers_[kXyLayer].decoder;
   Point14Fields& p = c.last;
   const uint32_t slot = returns.map << 1 | gpsChanged;
   const int32_t dx = c.dx.decompress(xy, c.medianX[slot].median(), returns.single);
@@ -218,11 +222,11 @@ void Point14Decoder::decodeAttributes(Context& c, uint32_t f, const Returns& ret
   }
   if (Layer& layer = layers_[kClassificationLayer]; layer.present) {
     const uint32_t j = ((p.classification & 31u) << 1) | (returns.kind == 3 ? 1u : 0u);
-    p.classification = static_cast<uint8_t>(layer.decoder.decodeSymbol(c.classification.get(j)));
+    p.classification = static_cast<uint8_t>(layer.decoder.decodeSymbol(c.classification[j]));
   }
   if (Layer& layer = layers_[kFlagsLayer]; layer.present) {
     const uint32_t j = p.edgeOfFlightLine << 5 | p.scanDirection << 4 | p.classificationFlags;
-    const uint32_t v = layer.decoder.decodeSymbol(c.flags.get(j));
+    const uint32_t v = layer.decoder.decodeSymbol(c.flags[j]);
     p.edgeOfFlightLine = (v >> 5) & 1;
     p.scanDirection = (v >> 4) & 1;
     p.classificationFlags = v & 15;
@@ -236,7 +240,7 @@ void Point14Decoder::decodeAttributes(Context& c, uint32_t f, const Returns& ret
     p.scanAngle = static_cast<int16_t>(static_cast<uint16_t>(c.scanAngle.decompress(layer.decoder, p.scanAngle, gpsChanged)));
   }
   if (Layer& layer = layers_[kUserDataLayer]; layer.present) {
-    p.userData = static_cast<uint8_t>(layer.decoder.decodeSymbol(c.userData.get(p.userData / 4)));
+    p.userData = static_cast<uint8_t>(layer.decoder.decodeSymbol(c.userData[p.userData / 4]));
   }
   if (Layer& layer = layers_[kPointSourceLayer]; layer.present && (f & kPointSourceChanged)) {
     p.pointSourceId = static_cast<uint16_t>(c.pointSource.decompress(layer.decoder, p.pointSourceId, 0));

@@ -45,12 +45,12 @@ uint64_t addDelta(uint64_t time, int32_t delta) {
 
 }  // namespace
 
-Point14GpsTime::Point14GpsTime(const ModelGeneration& generation)
-    : multiplier_(kMultiplierSymbols, generation),
-      zeroDelta_(kZeroDeltaSymbols, generation),
-      delta_(32, kDeltaContexts, generation) {}
+Point14GpsTime::Point14GpsTime()
+    : multiplier_(kMultiplierSymbols), zeroDelta_(kZeroDeltaSymbols), delta_(32, kDeltaContexts) {}
 
 void Point14GpsTime::reset(uint64_t timeBits) {
+  ++generation_;
+  delta_.reset();
   time_ = {timeBits, 0, 0, 0};
   expectedDelta_ = {};
   extremes_ = {};
@@ -58,10 +58,10 @@ void Point14GpsTime::reset(uint64_t timeBits) {
   newest_ = 0;
 }
 
-uint64_t Point14GpsTime::read(LayeredArithmeticDecoder& dec) {
+uint64_t Point14GpsTime::read(ArithmeticDecoder& dec) {
   for (int switches = 0; switches <= kMaxSwitches; ++switches) {
     if (expectedDelta_[current_] == 0) {
-      const uint32_t s = dec.decodeSymbol(zeroDelta_.get());
+      const uint32_t s = dec.decodeSymbol(zeroDelta_.at(generation_));
       if (s == kZeroFirstDelta) {
         const int32_t g = delta_.decompress(dec, 0, kCtxFirstDelta);
         expectedDelta_[current_] = g;
@@ -75,7 +75,7 @@ uint64_t Point14GpsTime::read(LayeredArithmeticDecoder& dec) {
       }
       current_ = (current_ + s - kZeroFirstSwitch + 1) & (kSequences - 1);
     } else {
-      const uint32_t s = dec.decodeSymbol(multiplier_.get());
+      const uint32_t s = dec.decodeSymbol(multiplier_.at(generation_));
       if (s == 1) {
         time_[current_] = addDelta(time_[current_], delta_.decompress(dec, expectedDelta_[current_], kCtxSameDelta));
         extremes_[current_] = 0;
@@ -95,7 +95,7 @@ uint64_t Point14GpsTime::read(LayeredArithmeticDecoder& dec) {
   throw LazError("damaged GPS time: the sequence switches do not end");
 }
 
-void Point14GpsTime::startSequence(LayeredArithmeticDecoder& dec) {
+void Point14GpsTime::startSequence(ArithmeticDecoder& dec) {
   newest_ = (newest_ + 1) & (kSequences - 1);
   const int32_t upperPrediction = static_cast<int32_t>(static_cast<uint32_t>(time_[current_] >> 32));
   const uint32_t upper = static_cast<uint32_t>(delta_.decompress(dec, upperPrediction, kCtxUpperBits));
@@ -106,7 +106,7 @@ void Point14GpsTime::startSequence(LayeredArithmeticDecoder& dec) {
   extremes_[current_] = 0;
 }
 
-int32_t Point14GpsTime::decodeMultipliedDelta(LayeredArithmeticDecoder& dec, uint32_t multiplier) {
+int32_t Point14GpsTime::decodeMultipliedDelta(ArithmeticDecoder& dec, uint32_t multiplier) {
   const int32_t expected = expectedDelta_[current_];
   if (multiplier == 0) {
     const int32_t g = delta_.decompress(dec, 0, kCtxZeroMultiplier);

@@ -6,33 +6,34 @@
 #include <array>
 #include <cstdint>
 
-#include "LayeredArithmeticDecoder.h"
-#include "LayeredIntegerDecoder.h"
-#include "LayeredModels.h"
+#include "ArithmeticDecoder.h"
+#include "IntegerDecompressor.h"
+#include "LazyModel.h"
 
 namespace laz {
 
 class Point14GpsTime {
  public:
-  explicit Point14GpsTime(const ModelGeneration& generation);
+  Point14GpsTime();
 
   // Starts a context whose current time is `timeBits` (the raw bits of an f64).
   void reset(uint64_t timeBits);
 
   // Decodes the next time and returns its raw bits. Throws LazError on a stream that keeps
   // switching sequences (only damaged data does that).
-  uint64_t read(LayeredArithmeticDecoder& dec);
+  uint64_t read(ArithmeticDecoder& dec);
 
  private:
   static constexpr uint32_t kSequences = 4;
 
-  void startSequence(LayeredArithmeticDecoder& dec);
-  int32_t decodeMultipliedDelta(LayeredArithmeticDecoder& dec, uint32_t multiplier);
+  void startSequence(ArithmeticDecoder& dec);
+  int32_t decodeMultipliedDelta(ArithmeticDecoder& dec, uint32_t multiplier);
   void countExtreme(int32_t delta);
 
-  LazySymbolModel multiplier_;
-  LazySymbolModel zeroDelta_;
-  LayeredIntegerDecoder delta_;
+  ModelGeneration generation_ = 0;
+  LazyModel<SymbolModel> multiplier_;
+  LazyModel<SymbolModel> zeroDelta_;
+  IntegerDecompressor delta_;
   std::array<uint64_t, kSequences> time_{};
   std::array<int32_t, kSequences> expectedDelta_{};
   std::array<uint32_t, kSequences> extremes_{};

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "LayeredModels.h"
+#include "LazyModel.h"
 
 namespace laz {
 
@@ -42,11 +42,7 @@ void writeU16(uint32_t v, uint8_t* p) {
 
 struct Rgb14Decoder::Context {
   Context()
-      : used(128, generation),
-        colour(makeLazySymbolModels(6, 256, generation)),
-        nirUsed(4, generation),
-        nirLow(256, generation),
-        nirHigh(256, generation) {}
+      : used(128), colour(6, LazyModel<SymbolModel>(256)), nirUsed(4), nirLow(256), nirHigh(256) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
@@ -55,39 +51,42 @@ struct Rgb14Decoder::Context {
     last = from;
   }
 
-  ModelGeneration generation = 0;  // first member: the models below refer to it
-  LazySymbolModel used;
-  std::vector<LazySymbolModel> colour;  // red low, red high, green low, green high, blue low, blue high
-  LazySymbolModel nirUsed;
-  LazySymbolModel nirLow;
-  LazySymbolModel nirHigh;
+  ModelGeneration generation = 0;
+  LazyModel<SymbolModel> used;
+  std::vector<LazyModel<SymbolModel>> colour;  // red low, red high, green low, green high, blue low, blue high
+  LazyModel<SymbolModel> nirUsed;
+  LazyModel<SymbolModel> nirLow;
+  LazyModel<SymbolModel> nirHigh;
   std::array<uint16_t, 4> last{};  // red, green, blue, NIR
 };
 
 namespace {
 
-int32_t symbol(LayeredArithmeticDecoder& dec, LazySymbolModel& m) { return static_cast<int32_t>(dec.decodeSymbol(m.get())); }
+int32_t symbol(ArithmeticDecoder& dec, LazyModel<SymbolModel>& m, ModelGeneration generation) {
+  return static_cast<int32_t>(dec.decodeSymbol(m.at(generation)));
+}
 
 // Green and blue are coded relative to how much red changed.
-void decodeRgb(LayeredArithmeticDecoder& dec, std::vector<LazySymbolModel>& m, uint32_t s, std::array<uint16_t, 4>& last) {
+void decodeRgb(ArithmeticDecoder& dec, std::vector<LazyModel<SymbolModel>>& m, ModelGeneration generation, uint32_t s,
+               std::array<uint16_t, 4>& last) {
   const uint32_t lr = last[kRed];
   const uint32_t lg = last[kGreen];
   const uint32_t lb = last[kBlue];
-  const int32_t rl = (s & kRedLow) ? fold8(symbol(dec, m[0]) + low(lr)) : low(lr);
-  const int32_t rh = (s & kRedHigh) ? fold8(symbol(dec, m[1]) + high(lr)) : high(lr);
+  const int32_t rl = (s & kRedLow) ? fold8(symbol(dec, m[0], generation) + low(lr)) : low(lr);
+  const int32_t rh = (s & kRedHigh) ? fold8(symbol(dec, m[1], generation) + high(lr)) : high(lr);
   const uint32_t red = static_cast<uint32_t>(rl | rh << 8);
   if ((s & kColoured) == 0) {
     last[kRed] = last[kGreen] = last[kBlue] = static_cast<uint16_t>(red);
     return;
   }
   int32_t d = rl - low(lr);
-  const int32_t gl = (s & kGreenLow) ? fold8(symbol(dec, m[2]) + clamp8(d + low(lg))) : low(lg);
+  const int32_t gl = (s & kGreenLow) ? fold8(symbol(dec, m[2], generation) + clamp8(d + low(lg))) : low(lg);
   int32_t bl = low(lb);
-  if (s & kBlueLow) bl = fold8(symbol(dec, m[4]) + clamp8((d + gl - low(lg)) / 2 + low(lb)));
+  if (s & kBlueLow) bl = fold8(symbol(dec, m[4], generation) + clamp8((d + gl - low(lg)) / 2 + low(lb)));
   d = rh - high(lr);
-  const int32_t gh = (s & kGreenHigh) ? fold8(symbol(dec, m[3]) + clamp8(d + high(lg))) : high(lg);
+  const int32_t gh = (s & kGreenHigh) ? fold8(symbol(dec, m[3], generation) + clamp8(d + high(lg))) : high(lg);
   int32_t bh = high(lb);
-  if (s & kBlueHigh) bh = fold8(symbol(dec, m[5]) + clamp8((d + gh - high(lg)) / 2 + high(lb)));
+  if (s & kBlueHigh) bh = fold8(symbol(dec, m[5], generation) + clamp8((d + gh - high(lg)) / 2 + high(lb)));
   last[kRed] = static_cast<uint16_t>(red);
   last[kGreen] = static_cast<uint16_t>(gl | gh << 8);
   last[kBlue] = static_cast<uint16_t>(bl | bh << 8);
@@ -126,14 +125,14 @@ void Rgb14Decoder::read(uint8_t* out, uint32_t& context) {
   Context& c = *contexts_[follower_.current()];
   std::array<uint16_t, 4>& last = contexts_[predictor]->last;
   if (Layer& rgb = layers_[kRgbLayer]; rgb.present) {
-    decodeRgb(rgb.decoder, c.colour, rgb.decoder.decodeSymbol(c.used.get()), last);
+    decodeRgb(rgb.decoder, c.colour, c.generation, rgb.decoder.decodeSymbol(c.used.at(c.generation)), last);
   }
   if (withNir_) {
     if (Layer& nir = layers_[kNirLayer]; nir.present) {
-      const uint32_t s = nir.decoder.decodeSymbol(c.nirUsed.get());
+      const uint32_t s = nir.decoder.decodeSymbol(c.nirUsed.at(c.generation));
       const uint32_t v = last[kNir];
-      const int32_t lo = (s & kNirLow) ? fold8(symbol(nir.decoder, c.nirLow) + low(v)) : low(v);
-      const int32_t hi = (s & kNirHigh) ? fold8(symbol(nir.decoder, c.nirHigh) + high(v)) : high(v);
+      const int32_t lo = (s & kNirLow) ? fold8(symbol(nir.decoder, c.nirLow, c.generation) + low(v)) : low(v);
+      const int32_t hi = (s & kNirHigh) ? fold8(symbol(nir.decoder, c.nirHigh, c.generation) + high(v)) : high(v);
       last[kNir] = static_cast<uint16_t>(lo | hi << 8);
     }
     writeU16(last[kNir], out + 2 * kNir);

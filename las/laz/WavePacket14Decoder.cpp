@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "LayeredIntegerDecoder.h"
-#include "LayeredModels.h"
+#include "IntegerDecompressor.h"
+#include "LazyModel.h"
 
 namespace laz {
 
@@ -34,7 +34,7 @@ void writeU32(uint32_t v, uint8_t* p) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-uint32_t decodeBits(LayeredIntegerDecoder& d, LayeredArithmeticDecoder& dec, uint32_t last, uint32_t context = 0) {
+uint32_t decodeBits(IntegerDecompressor& d, ArithmeticDecoder& dec, uint32_t last, uint32_t context = 0) {
   return static_cast<uint32_t>(d.decompress(dec, static_cast<int32_t>(last), context));
 }
 
@@ -65,22 +65,22 @@ void writeWavePacket(const WavePacketFields& w, uint8_t* record) {
 
 struct WavePacket14Decoder::Context {
   Context()
-      : index(256, generation),
-        offsetKind(makeLazySymbolModels(kOffsetKinds, kOffsetKinds, generation)),
-        offsetDifference(32, 1, generation),
-        size(32, 1, generation),
-        location(32, 1, generation),
-        xyz(32, 3, generation) {}
+      : index(256),
+        offsetKind(kOffsetKinds, LazyModel<SymbolModel>(kOffsetKinds)),
+        offsetDifference(32, 1),
+        size(32, 1),
+        location(32, 1),
+        xyz(32, 3) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  ModelGeneration generation = 0;  // first member: the models below refer to it
-  LazySymbolModel index;
-  std::vector<LazySymbolModel> offsetKind;  // by the previous offset kind
-  LayeredIntegerDecoder offsetDifference;
-  LayeredIntegerDecoder size;
-  LayeredIntegerDecoder location;
-  LayeredIntegerDecoder xyz;
+  ModelGeneration generation = 0;
+  LazyModel<SymbolModel> index;
+  std::vector<LazyModel<SymbolModel>> offsetKind;  // by the previous offset kind
+  IntegerDecompressor offsetDifference;
+  IntegerDecompressor size;
+  IntegerDecompressor location;
+  IntegerDecompressor xyz;
   int32_t lastDifference = 0;
   uint32_t lastOffsetKind = kSameOffset;
   WavePacketFields last;
@@ -94,6 +94,7 @@ WavePacket14Decoder::Context& WavePacket14Decoder::restartContext(uint32_t index
   std::unique_ptr<Context>& slot = contexts_[index];
   if (!slot) slot = std::make_unique<Context>();
   ++slot->generation;
+  for (IntegerDecompressor* d : {&slot->offsetDifference, &slot->size, &slot->location, &slot->xyz}) d->reset();
   slot->lastDifference = 0;
   slot->lastOffsetKind = kSameOffset;
   slot->last = from;
@@ -113,9 +114,9 @@ void WavePacket14Decoder::read(uint8_t* out, uint32_t& context) {
   writeWavePacket(last, out);
 }
 
-void WavePacket14Decoder::decode(LayeredArithmeticDecoder& dec, Context& c, WavePacketFields& last) {
-  last.descriptorIndex = static_cast<uint8_t>(dec.decodeSymbol(c.index.get()));
-  c.lastOffsetKind = dec.decodeSymbol(c.offsetKind[c.lastOffsetKind].get());
+void WavePacket14Decoder::decode(ArithmeticDecoder& dec, Context& c, WavePacketFields& last) {
+  last.descriptorIndex = static_cast<uint8_t>(dec.decodeSymbol(c.index.at(c.generation)));
+  c.lastOffsetKind = dec.decodeSymbol(c.offsetKind[c.lastOffsetKind].at(c.generation));
   switch (c.lastOffsetKind) {
     case kSameOffset:
       break;

@@ -39,7 +39,7 @@ class WavePacket14Decoder final : public LayeredItem {
   struct Context;
 
   Context& restartContext(uint32_t index, const WavePacketFields& from);
-  void decode(LayeredArithmeticDecoder& dec, Context& c, WavePacketFields& last);
+  void decode(ArithmeticDecoder& dec, Context& c, WavePacketFields& last);
 
   Layer* layer_;
   LayeredContextFollower follower_;
