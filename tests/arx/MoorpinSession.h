@@ -20,7 +20,7 @@ const std::string kPlugin = VX_MOORPIN_ARX;
 constexpr uint64_t kTick = 500;
 
 inline void setProcessArguments(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv = {"C:/Program Files/Autodesk/AutoCAD 2024/acad.exe"};
+  std::vector<const char*> argv = {"C:/Program Files/AutoCAD 2024/acad.exe"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
   SetProcessCommandLine(static_cast<int>(argv.size()), argv.data());
 }
