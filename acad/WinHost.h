@@ -7,22 +7,6 @@
 
 #include "WinTypes.h"
 
-struct HWND__;
-using HWND = HWND__*;
-using HANDLE = void*;
-using LPVOID = void*;
-using UINT_PTR = uintptr_t;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
-#ifndef CALLBACK
-#define CALLBACK
-#endif
-
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 

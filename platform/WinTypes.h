@@ -7,6 +7,11 @@
 using BOOL = int;
 using UINT = unsigned int;
 using DWORD = uint32_t;
+using LONG = int32_t;
+using LONG_PTR = intptr_t;
+using UINT_PTR = uintptr_t;
+using HANDLE = void*;
+using LPVOID = void*;
 using WCHAR = wchar_t;
 using LPSTR = char*;
 using LPCSTR = const char*;
@@ -20,6 +25,27 @@ using SIZE_T = size_t;
 
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
+
+struct HWND__;
+using HWND = HWND__*;
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+using LPRECT = RECT*;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#ifndef CALLBACK
+#define CALLBACK
+#endif
 
 #ifndef WINAPI
 #define WINAPI

@@ -4,28 +4,7 @@
 
 #include <cstdint>
 
-using BOOL = int;
-using UINT = unsigned int;
-using LONG = std::int32_t;
-using LONG_PTR = std::intptr_t;
-
-struct HWND__;
-using HWND = HWND__*;
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-using LPRECT = RECT*;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
+#include "WinTypes.h"
 
 // HWND_BOTTOM (1) is left out: the offscreen platform numbers its first window 1.
 inline const HWND HWND_TOP = reinterpret_cast<HWND>(std::intptr_t{0});
