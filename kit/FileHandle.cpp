@@ -42,13 +42,13 @@ OdUInt32 shareBitsOf(OdUInt32 share, const OdString& path) {
     case kShareRead: return OdFileRights::kRead;
     case kShareWrite: return OdFileRights::kWrite;
     case kShareReadWrite: return OdFileRights::kRead | OdFileRights::kWrite;
-    default: throw OdError_FileException(eInvalidInput, path);
+    default: throw OdError_FileException(eCantOpenFile, path);
   }
 }
 
 OpenRequest makeRequest(const OdString& path, OdUInt32 access, OdUInt32 share, OdUInt32 creation) {
   if (path.isEmpty()) throw OdError_FileException(eNoFileName, path);
-  if (creation < kCreateNew || creation > kTruncateExisting) throw OdError_FileException(eInvalidInput, path);
+  if (creation < kCreateNew || creation > kTruncateExisting) throw OdError_FileException(eCantOpenFile, path);
   OpenRequest request{(access & kFileRead) != 0, (access & kFileWrite) != 0, (access & kFileDeleteOnClose) != 0,
                       shareBitsOf(share, path), creation};
   // A delete-on-close handle lets others delete too, so that it can coexist with its kind.

@@ -103,11 +103,12 @@ TEST_F(FileCreationFailure, truncate_existing_needs_write_access_and_leaves_the_
   EXPECT_EQ(TempFolder::read(path), kOldContent);
 }
 
-TEST_F(FileCreationFailure, unknown_share_or_creation_code_is_invalid_input) {
+// Creating a file fails only with the file codes, whatever the caller passed.
+TEST_F(FileCreationFailure, unknown_share_or_creation_code_cannot_open_the_file) {
   const std::string path = m_folder.file("x.bin");
-  EXPECT_EQ(failureOf(path, kFileWrite, 0x50, kCreateAlways), eInvalidInput);
-  EXPECT_EQ(failureOf(path, kFileWrite, kShareReadWrite, 6), eInvalidInput);
-  EXPECT_EQ(failureOf(path, kFileWrite, kShareReadWrite, 0), eInvalidInput);
+  EXPECT_EQ(failureOf(path, kFileWrite, 0x50, kCreateAlways), eCantOpenFile);
+  EXPECT_EQ(failureOf(path, kFileWrite, kShareReadWrite, 6), eCantOpenFile);
+  EXPECT_EQ(failureOf(path, kFileWrite, kShareReadWrite, 0), eCantOpenFile);
   EXPECT_FALSE(TempFolder::exists(path));
 }
 
