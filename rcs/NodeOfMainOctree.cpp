@@ -33,6 +33,7 @@ void OdRcsNodeOfMainOctree::flushPoints() {
   out->seek(0, kSeekFromEnd);
   for (auto* chunk = m_pointStore->firstChunk(); chunk != nullptr; chunk = chunk->next)
     odrcsWriteWorkPoints(chunk->records(), chunk->used, *out);
+  out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   // Emptied only once every record is written, so a failed flush keeps them.
   m_pointStore->clear();
 }

@@ -130,6 +130,7 @@ void OdPointCloudConverterImpl::spillPointsToTempFile() {
       }
     });
     odrcsWriteWorkPoints(block, used, *out);
+    out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   } catch (const OdError& error) {
     throw OdError(error);
   }

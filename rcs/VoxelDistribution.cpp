@@ -215,6 +215,7 @@ void OdPointCloudConverterImpl::mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyC
         odrxSystemServices()->createFile(newPath, kFileWrite, kShareReadWrite, kOpenAlways);
     out->seek(0, kSeekFromEnd);
     odrcsWriteWorkPoints(batch.data(), survivors, *out);
+    out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   }
   onlyChild->setNumPoints(total);
 

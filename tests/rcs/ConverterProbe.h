@@ -31,4 +31,5 @@ struct OdRcsConverterProbe {
     c.maxIntensity = maximum;
   }
   static OdUInt8 intensityByte(const C& c, float intensity) { return c.intensityByte(intensity); }
+  static void mergeNearDuplicates(C& c, OdRcsNodeOfMainOctree* onlyChild) { c.mergeNearDuplicates(onlyChild); }
 };

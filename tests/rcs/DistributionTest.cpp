@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ConverterProbe.h"
+#include "FileSizeLimit.h"
 #include "KitInTempFolder.h"
 #include "OdErrorTypes.h"
 #include "SyntheticDataSource.h"
@@ -258,6 +259,21 @@ TEST_F(Distribution, merge_keeps_points_not_near_an_earlier_survivor_of_their_ba
   EXPECT_EQ(points[4].y, 0.01);
   EXPECT_EQ(points[5].x, 0.0);
   expectOnlyVoxelFiles();
+}
+
+TEST_F(Distribution, merge_that_cannot_write_its_survivors_fails_and_keeps_the_old_file) {
+  OdPointCloudConverterImpl& conv = converter(SyntheticDataSource::ofPositions({}));
+  OdRcsNodeOfMainOctree child;
+  child.setFilePath(odrcsNewTempFileName());
+  writeVoxelFile(child.filePath(), {workPoint(0, 0, 0), workPoint(1, 0, 0), workPoint(2, 0, 0)});
+  child.setNumPoints(3);
+  const OdString oldPath = child.filePath();
+  {
+    const FileSizeLimit fullDisk(100);  // the three survivors would take 120 bytes
+    EXPECT_THROW(Probe::mergeNearDuplicates(conv, &child), OdError);
+  }
+  EXPECT_EQ(child.filePath().toUtf8(), oldPath.toUtf8());
+  EXPECT_EQ(readVoxelFile(oldPath).size(), 3u);
 }
 
 // A grid over the voxel [0, 2.25]^3, after one point in octant 5 and one in octant 2.

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "ConverterProbe.h"
+#include "FileSizeLimit.h"
 #include "KitInTempFolder.h"
 #include "OdErrorTypes.h"
 #include "StaticModules.h"
@@ -207,6 +208,25 @@ TEST_F(Intake, ten_thousand_and_one_buffered_points_take_two_chunks) {
   EXPECT_EQ(buffer.firstChunk()->used, 10000u);
   EXPECT_EQ(buffer.lastChunk()->used, 1u);
   EXPECT_EQ(buffer.lastChunk()->records()[0].x, 10.0);
+}
+
+TEST_F(Intake, spill_that_cannot_write_every_record_fails_and_keeps_the_buffer) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
+  for (int i = 0; i < 3; ++i) {
+    OdRcsSourcePoint point = sourcePoint(i, 0, 0);
+    converter.addPoint(point);
+  }
+  {
+    const FileSizeLimit fullDisk(100);  // the file would take 124 bytes
+    try {
+      converter.spillPointsToTempFile();
+      ADD_FAILURE() << "the spill reported no failure";
+    } catch (const OdError& error) {
+      EXPECT_EQ(error.code(), eFileWriteError);
+    }
+  }
+  EXPECT_TRUE(Probe::intakeFiles(converter).isEmpty());
+  EXPECT_EQ(Probe::pointBuffer(converter).total(), 3u);
 }
 
 // Distinct points 1 mm apart along x.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "KitInTempFolder.h"
 #include "NodeOfMainOctree.h"
 #include "TempPointFiles.h"
@@ -82,6 +83,15 @@ TEST_F(MainOctreeVoxel, failed_flush_keeps_the_buffered_points) {
   m_voxel.setFilePath(OdString(folder() + "/no-such-folder/voxel", CP_UTF_8));
   buffer(3);
   EXPECT_THROW(m_voxel.flushPoints(), OdError);
+  EXPECT_EQ(m_voxel.bufferedPoints(), 3u);
+}
+
+TEST_F(MainOctreeVoxel, flush_that_cannot_write_every_record_fails_and_keeps_them) {
+  buffer(3);
+  {
+    const FileSizeLimit fullDisk(100);
+    EXPECT_THROW(m_voxel.flushPoints(), OdError);
+  }
   EXPECT_EQ(m_voxel.bufferedPoints(), 3u);
 }
 
