@@ -268,10 +268,9 @@ TEST_F(Distribution, merge_that_cannot_write_its_survivors_fails_and_keeps_the_o
   writeVoxelFile(child.filePath(), {workPoint(0, 0, 0), workPoint(1, 0, 0), workPoint(2, 0, 0)});
   child.setNumPoints(3);
   const OdString oldPath = child.filePath();
-  {
-    const FileSizeLimit fullDisk(100);  // the three survivors would take 120 bytes
-    EXPECT_THROW(Probe::mergeNearDuplicates(conv, &child), OdError);
-  }
+  // The three survivors would take 120 bytes.
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(100, [&] { Probe::mergeNearDuplicates(conv, &child); }),
+            eFileWriteError);
   EXPECT_EQ(child.filePath().toUtf8(), oldPath.toUtf8());
   EXPECT_EQ(readVoxelFile(oldPath).size(), 3u);
 }

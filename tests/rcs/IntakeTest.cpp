@@ -216,15 +216,9 @@ TEST_F(Intake, spill_that_cannot_write_every_record_fails_and_keeps_the_buffer) 
     OdRcsSourcePoint point = sourcePoint(i, 0, 0);
     converter.addPoint(point);
   }
-  {
-    const FileSizeLimit fullDisk(100);  // the file would take 124 bytes
-    try {
-      converter.spillPointsToTempFile();
-      ADD_FAILURE() << "the spill reported no failure";
-    } catch (const OdError& error) {
-      EXPECT_EQ(error.code(), eFileWriteError);
-    }
-  }
+  // The file would take 124 bytes.
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(100, [&converter] { converter.spillPointsToTempFile(); }),
+            eFileWriteError);
   EXPECT_TRUE(Probe::intakeFiles(converter).isEmpty());
   EXPECT_EQ(Probe::pointBuffer(converter).total(), 3u);
 }

@@ -88,10 +88,7 @@ TEST_F(MainOctreeVoxel, failed_flush_keeps_the_buffered_points) {
 
 TEST_F(MainOctreeVoxel, flush_that_cannot_write_every_record_fails_and_keeps_them) {
   buffer(3);
-  {
-    const FileSizeLimit fullDisk(100);
-    EXPECT_THROW(m_voxel.flushPoints(), OdError);
-  }
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(100, [this] { m_voxel.flushPoints(); }), eFileWriteError);
   EXPECT_EQ(m_voxel.bufferedPoints(), 3u);
 }
 
