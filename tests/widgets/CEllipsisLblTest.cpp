@@ -2,25 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LabelTestText.h"
+
 #include <QFontMetrics>
 #include <QTest>
 
 namespace {
 
 const QString kEllipsis = QString(QChar(0x2026));
-const QString kLongText = QStringLiteral("The quick brown fox jumps over the lazy dog and keeps on running far away");
-
-QFont testFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
-    return font;
-}
-
-int advance(const QString& text)
-{
-    return QFontMetrics(testFont()).horizontalAdvance(text);
-}
+using labeltest::advance;
+using labeltest::kLongText;
+using labeltest::testFont;
 
 class EllipsisLabel : public ::testing::Test
 {
