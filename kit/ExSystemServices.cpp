@@ -1,40 +1,10 @@
 #include "ExSystemServices.h"
 
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-
 #include "FileHandle.h"
 #include "FileStream.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "RxObjectImpl.h"
-
-namespace {
-
-const char* const kFallbackTempDir = "/tmp";
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-void fillRandom(OdUInt8* bytes, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::getrandom(bytes + done, count - done, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw OdError(L"The system's random source failed");
-    }
-    done += static_cast<std::size_t>(got);
-  }
-}
-
-}  // namespace
 
 OdStreamBufPtr ExSystemServices::createFile(const OdString& path, OdUInt32 access, OdUInt32 share,
                                             OdUInt32 creation) {
@@ -43,23 +13,14 @@ OdStreamBufPtr ExSystemServices::createFile(const OdString& path, OdUInt32 acces
 }
 
 bool ExSystemServices::accessFile(const OdString& path, OdUInt32 access) {
-  int mode = F_OK;
-  if (access & kFileRead) mode |= R_OK;
-  if (access & kFileWrite) mode |= W_OK;
-  return !path.isEmpty() && ::access(path.toUtf8().c_str(), mode) == 0;
+  return odos::fileAccessible(path, access);
 }
 
-OdString ExSystemServices::getTempPath() {
-  const char* const fromEnvironment = std::getenv("TMPDIR");
-  std::string dir = (fromEnvironment && *fromEnvironment) ? fromEnvironment : kFallbackTempDir;
-  if (!isDirectory(dir)) return OdString();
-  if (dir.back() != '/') dir += '/';
-  return OdString(dir, CP_UTF_8);
-}
+OdString ExSystemServices::getTempPath() { return odos::temporaryFolder(); }
 
 OdGUID ExSystemServices::createGuid() {
   OdUInt8 bytes[16];
-  fillRandom(bytes, sizeof bytes);
+  odos::fillRandom(bytes, sizeof bytes);
   OdGUID guid{};
   guid.data1 = static_cast<OdUInt32>(bytes[0]) | static_cast<OdUInt32>(bytes[1]) << 8 |
                static_cast<OdUInt32>(bytes[2]) << 16 | static_cast<OdUInt32>(bytes[3]) << 24;

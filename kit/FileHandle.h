@@ -1,7 +1,10 @@
 #pragma once
-// An open file descriptor registered in the share table; closing it may delete the file.
+// An open file of the system, read and written at explicit positions; closing it may
+// delete the file. One implementation per platform.
 
-#include "FileShareTable.h"
+#include <cstddef>
+#include <memory>
+
 #include "OdString.h"
 #include "OdTypes.h"
 
@@ -16,18 +19,34 @@ class OdFileHandle {
   OdFileHandle& operator=(const OdFileHandle&) = delete;
   ~OdFileHandle();
 
-  int fd() const { return m_fd; }
   bool canRead() const { return m_canRead; }
   bool canWrite() const { return m_canWrite; }
 
- private:
-  OdFileHandle(int fd, const OdFileIdentity& identity, OdUInt64 token, bool canRead, bool canWrite);
-  // With the share table's mutex held.
-  void closeLocked() noexcept;
+  // The file's size in bytes; false when the system cannot tell.
+  bool size(OdUInt64& bytes) const;
+  // Reads up to count bytes at position, fewer only at the end of the file; -1 on failure.
+  OdInt64 readAt(void* buffer, std::size_t count, OdUInt64 position) const;
+  // Writes all count bytes at position; false on failure.
+  bool writeAt(const void* buffer, std::size_t count, OdUInt64 position) const;
 
-  int m_fd;
-  OdFileIdentity m_identity;
-  OdUInt64 m_token;
+ private:
+  struct Native;
+  OdFileHandle(std::unique_ptr<Native> native, bool canRead, bool canWrite);
+
+  std::unique_ptr<Native> m_native;
   bool m_canRead;
   bool m_canWrite;
 };
+
+// The checked meaning of the kit's codes, shared by every platform's open.
+struct OdFileOpenRequest {
+  bool read;
+  bool write;
+  bool deleteOnClose;
+  OdUInt32 share;  // one of the OdFileShare codes
+  OdUInt32 creation;
+};
+
+// Raises OdError_FileException (eNoFileName, eCantOpenFile, eFileAccessErr) for a request
+// no system could satisfy: no path, an unknown share or creation code, truncation without write.
+OdFileOpenRequest odCheckOpenRequest(const OdString& path, OdUInt32 access, OdUInt32 share, OdUInt32 creation);

@@ -1,10 +1,6 @@
 #include "FileStream.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +36,9 @@ void OdFileStream::ensureBuffer() {
 }
 
 OdUInt64 OdFileStream::length() {
-  struct stat info {};
-  if (::fstat(m_handle.fd(), &info) != 0) throw OdError_FileException(eFileReadError, m_path);
-  return std::max<OdUInt64>(static_cast<OdUInt64>(info.st_size), m_bufStart + m_bufValid);
+  OdUInt64 onDisk = 0;
+  if (!m_handle.size(onDisk)) throw OdError_FileException(eFileReadError, m_path);
+  return std::max<OdUInt64>(onDisk, m_bufStart + m_bufValid);
 }
 
 OdUInt64 OdFileStream::seek(OdInt64 offset, OdSeekOrigin origin) {
@@ -93,29 +89,13 @@ void OdFileStream::restartBufferAt(OdUInt64 position) {
 }
 
 std::size_t OdFileStream::readAt(OdUInt8* buffer, std::size_t count, OdUInt64 position) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(m_handle.fd(), buffer + done, count - done, static_cast<off_t>(position + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw OdError_FileException(eFileReadError, m_path);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  const OdInt64 got = m_handle.readAt(buffer, count, position);
+  if (got < 0) throw OdError_FileException(eFileReadError, m_path);
+  return static_cast<std::size_t>(got);
 }
 
 void OdFileStream::writeAt(const OdUInt8* buffer, std::size_t count, OdUInt64 position) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = ::pwrite(m_handle.fd(), buffer + done, count - done, static_cast<off_t>(position + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw OdError_FileException(eFileWriteError, m_path);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (!m_handle.writeAt(buffer, count, position)) throw OdError_FileException(eFileWriteError, m_path);
 }
 
 OdUInt8 OdFileStream::getByte() {

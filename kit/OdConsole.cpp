@@ -1,19 +1,14 @@
 #include "OdConsole.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
 
 #include "OdString.h"
+#include "OsServices.h"
 
 namespace {
 
 std::atomic<OdPrintConsoleFunc> g_printHook{nullptr};
-
-bool hasStandardOutput() { return ::fcntl(STDOUT_FILENO, F_GETFD) != -1; }
 
 }  // namespace
 
@@ -31,8 +26,5 @@ void odPrintConsoleString(const wchar_t* format, ...) {
     hook(L"%ls", text.c_str());
     return;
   }
-  if (!hasStandardOutput()) return;
-  const std::string narrow = text.toUtf8();
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
-  std::fflush(stdout);
+  odos::writeStandardOutput(text);
 }

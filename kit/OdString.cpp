@@ -12,11 +12,11 @@ constexpr wchar_t kReplacementChar = 0xFFFD;
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Decodes one sequence at text[i]; advances i. Malformed input yields U+FFFD and skips one byte.
-wchar_t decodeUtf8Sequence(const unsigned char* text, std::size_t length, std::size_t& i) {
+char32_t decodeUtf8Sequence(const unsigned char* text, std::size_t length, std::size_t& i) {
   const unsigned char lead = text[i];
   if (lead < 0x80) {
     ++i;
-    return static_cast<wchar_t>(lead);
+    return lead;
   }
   int extra = 0;
   char32_t code = 0;
@@ -54,7 +54,20 @@ wchar_t decodeUtf8Sequence(const unsigned char* text, std::size_t length, std::s
     return kReplacementChar;
   }
   i += static_cast<std::size_t>(extra) + 1;
-  return static_cast<wchar_t>(code);
+  return code;
+}
+
+// Where wchar_t has 16 bits (Windows) text is UTF-16: characters beyond U+FFFF take two units.
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == 2;
+
+void appendWide(std::wstring& out, char32_t code) {
+  if (kWideIsUtf16 && code > 0xFFFF) {
+    code -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (code >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    return;
+  }
+  out += static_cast<wchar_t>(code);
 }
 
 void appendUtf8(std::string& out, char32_t code) {
@@ -97,7 +110,7 @@ OdString OdString::fromUtf8(const char* text, std::size_t length) {
   wide.reserve(length);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t i = 0;
-  while (i < length) wide += decodeUtf8Sequence(bytes, length, i);
+  while (i < length) appendWide(wide, decodeUtf8Sequence(bytes, length, i));
   return OdString(std::move(wide));
 }
 
@@ -132,7 +145,17 @@ wchar_t OdString::getAt(int index) const {
 std::string OdString::toUtf8() const {
   std::string out;
   out.reserve(m_text.size());
-  for (const wchar_t ch : m_text) appendUtf8(out, static_cast<char32_t>(ch));
+  for (std::size_t i = 0; i < m_text.size(); ++i) {
+    char32_t code = static_cast<char32_t>(m_text[i]);
+    if (kWideIsUtf16 && code >= 0xD800 && code <= 0xDBFF && i + 1 < m_text.size()) {
+      const char32_t low = static_cast<char32_t>(m_text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    appendUtf8(out, code);
+  }
   return out;
 }
 

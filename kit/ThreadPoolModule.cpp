@@ -1,8 +1,7 @@
 #include "ThreadPoolModule.h"
 
-#include <thread>
-
 #include "OdError.h"
+#include "OsServices.h"
 #include "RxObjectImpl.h"
 #include "ThreadPoolQueue.h"
 #include "ThreadPoolWorkers.h"
@@ -23,8 +22,7 @@ void ThreadPoolModule::uninitApp() {
 }
 
 unsigned ThreadPoolModule::numLogicalProcessors() const {
-  const unsigned count = std::thread::hardware_concurrency();
-  return count > 0 ? count : 1;
+  return odos::logicalProcessorCount();
 }
 
 OdApcQueuePtr ThreadPoolModule::newMultiThreadQueue(unsigned flags, unsigned maxParallel, unsigned reserved) {

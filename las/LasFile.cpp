@@ -1,11 +1,5 @@
 #include "LasFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace las {
@@ -13,58 +7,15 @@ namespace las {
 LasFile::~LasFile() { close(); }
 
 LasFile::LasFile(LasFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+    : file_(std::exchange(other.file_, kNoFile)), size_(std::exchange(other.size_, 0)) {}
 
 LasFile& LasFile::operator=(LasFile&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::exchange(other.file_, kNoFile);
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
-}
-
-bool LasFile::open(const std::string& path, std::string& error) {
-  close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::string("cannot open file (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? "cannot open file (it is a directory)"
-                                  : "cannot open file (not a regular file)";
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  size_ = static_cast<uint64_t>(info.st_size);
-  // Points are read front to back in large blocks.
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return true;
-}
-
-void LasFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  size_ = 0;
-}
-
-int64_t LasFile::readAt(uint64_t offset, void* buffer, size_t n, std::string& error) const {
-  auto* out = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::string("read error (") + std::strerror(errno) + ")";
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<int64_t>(done);
 }
 
 }  // namespace las

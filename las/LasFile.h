@@ -1,5 +1,6 @@
 #pragma once
-// An open file read at explicit positions (one descriptor, closed on destruction).
+// An open file read at explicit positions (one descriptor or handle, closed on destruction).
+// One implementation per platform.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,7 @@ class LasFile {
   // Opens a regular file for reading; on failure returns the reason.
   bool open(const std::string& path, std::string& error);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_ != kNoFile; }
   uint64_t size() const { return size_; }
 
   // Reads up to n bytes at offset, fewer only at the end of the file.
@@ -27,7 +28,9 @@ class LasFile {
   int64_t readAt(uint64_t offset, void* buffer, size_t n, std::string& error) const;
 
  private:
-  int fd_ = -1;
+  // The system's descriptor or handle; both systems mark "none" with -1.
+  static constexpr intptr_t kNoFile = -1;
+  intptr_t file_ = kNoFile;
   uint64_t size_ = 0;
 };
 

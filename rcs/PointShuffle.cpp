@@ -1,19 +1,11 @@
 #include "PointShuffle.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
+#include "OsServices.h"
 
 OdUInt32 odrcsRandomSeed() {
   OdUInt32 seed = 0;
-  for (;;) {
-    const ssize_t got = ::getrandom(&seed, sizeof(seed), 0);
-    if (got == static_cast<ssize_t>(sizeof(seed))) return seed;
-    if (got < 0 && errno != EINTR) break;
-  }
-  // A kernel without getrandom still has the C++ library's device source.
-  std::random_device device;
-  return static_cast<OdUInt32>(device());
+  odos::fillRandom(&seed, sizeof(seed));
+  return seed;
 }
 
 OdUInt32 odrcsUniformIndex(std::mt19937& engine, OdUInt32 bound) {

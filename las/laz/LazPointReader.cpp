@@ -1,7 +1,6 @@
 #include "LazPointReader.h"
 
 #include <system_error>
-#include <thread>
 
 #include "BlockSource.h"
 #include "ChunkDecoder.h"
@@ -9,6 +8,7 @@
 #include "ChunkTable.h"
 #include "LaszipRecord.h"
 #include "MappedFile.h"
+#include "ProcessorCount.h"
 #include "SerialChunkSource.h"
 
 namespace laz {
@@ -54,7 +54,7 @@ class PipelinedSource final : public BlockSource {
 
 unsigned workerCount(unsigned threads) {
   if (threads != 0) return threads < kMaxWorkers ? threads : kMaxWorkers;
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = logicalProcessorCount();
   return cores == 0 ? 1 : (cores < kMaxWorkers ? cores : kMaxWorkers);
 }
 

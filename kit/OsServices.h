@@ -1,0 +1,28 @@
+#pragma once
+// What the kit takes from the operating system besides open files; one implementation
+// per platform.
+
+#include <cstddef>
+
+#include "OdString.h"
+#include "OdTypes.h"
+
+namespace odos {
+
+// Whether the file exists and allows the kit's read and write access bits asked for.
+bool fileAccessible(const OdString& path, OdUInt32 access);
+
+// The system temporary folder in long form with a trailing separator; empty when it is missing.
+OdString temporaryFolder();
+
+// Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
+void fillRandom(void* bytes, std::size_t count);
+
+// Logical processors of the machine, at least 1.
+unsigned logicalProcessorCount();
+
+// Writes text to standard output: wide to a console, UTF-8 to a file or pipe, nothing
+// when the process has no standard output.
+void writeStandardOutput(const OdString& text);
+
+}  // namespace odos

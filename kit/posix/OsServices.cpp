@@ -1,0 +1,70 @@
+#include "OsServices.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "OdError.h"
+#include "SystemServices.h"
+
+namespace odos {
+
+namespace {
+
+const char* const kFallbackTempDir = "/tmp";
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool fileAccessible(const OdString& path, OdUInt32 access) {
+  int mode = F_OK;
+  if (access & kFileRead) mode |= R_OK;
+  if (access & kFileWrite) mode |= W_OK;
+  return !path.isEmpty() && ::access(path.toUtf8().c_str(), mode) == 0;
+}
+
+OdString temporaryFolder() {
+  const char* const fromEnvironment = std::getenv("TMPDIR");
+  std::string dir = (fromEnvironment && *fromEnvironment) ? fromEnvironment : kFallbackTempDir;
+  if (!isDirectory(dir)) return OdString();
+  if (dir.back() != '/') dir += '/';
+  return OdString(dir, CP_UTF_8);
+}
+
+void fillRandom(void* bytes, std::size_t count) {
+  auto* out = static_cast<OdUInt8*>(bytes);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::getrandom(out + done, count - done, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw OdError(L"The system's random source failed");
+    }
+    done += static_cast<std::size_t>(got);
+  }
+}
+
+unsigned logicalProcessorCount() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
+}
+
+void writeStandardOutput(const OdString& text) {
+  if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) return;
+  const std::string narrow = text.toUtf8();
+  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace odos

@@ -1,0 +1,95 @@
+#include "OsServices.h"
+
+#include <string>
+#include <vector>
+
+#include "OdError.h"
+#include "SystemPath.h"
+#include "SystemServices.h"
+
+// After windows.h, which the platform header brings in.
+#include <bcrypt.h>
+
+namespace odos {
+
+namespace {
+
+// BCryptGenRandom takes a 32-bit count.
+constexpr std::size_t kLargestDraw = 1u << 30;
+
+std::wstring longForm(const std::wstring& path) {
+  const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
+  if (needed == 0) return std::wstring();
+  std::vector<wchar_t> buffer(needed);
+  const DWORD written = GetLongPathNameW(path.c_str(), buffer.data(), needed);
+  if (written == 0 || written >= needed) return std::wstring();
+  return std::wstring(buffer.data(), written);
+}
+
+bool isDirectory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(SystemPath(path.c_str()).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void writeAll(HANDLE out, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    DWORD put = 0;
+    const DWORD ask = static_cast<DWORD>(count < kLargestDraw ? count : kLargestDraw);
+    if (!WriteFile(out, bytes, ask, &put, nullptr) || put == 0) return;
+    bytes += put;
+    count -= put;
+  }
+}
+
+}  // namespace
+
+bool fileAccessible(const OdString& path, OdUInt32 access) {
+  if (path.isEmpty()) return false;
+  const DWORD attributes = GetFileAttributesW(SystemPath(path.c_str()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return (access & kFileWrite) == 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+OdString temporaryFolder() {
+  const DWORD needed = GetTempPathW(0, nullptr);
+  if (needed == 0) return OdString();
+  std::vector<wchar_t> buffer(needed + 1);
+  const DWORD written = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (written == 0 || written >= buffer.size()) return OdString();
+  std::wstring folder = longForm(std::wstring(buffer.data(), written));
+  if (folder.empty() || !isDirectory(folder)) return OdString();
+  if (folder.back() != L'\\') folder += L'\\';
+  return OdString(folder);
+}
+
+void fillRandom(void* bytes, std::size_t count) {
+  auto* out = static_cast<OdUInt8*>(bytes);
+  while (count > 0) {
+    const std::size_t take = count < kLargestDraw ? count : kLargestDraw;
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out, static_cast<ULONG>(take), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+      throw OdError(L"The system's random source failed");
+    out += take;
+    count -= take;
+  }
+}
+
+unsigned logicalProcessorCount() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
+void writeStandardOutput(const OdString& text) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) {
+    DWORD written = 0;
+    WriteConsoleW(out, text.c_str(), static_cast<DWORD>(text.getLength()), &written, nullptr);
+    return;
+  }
+  const std::string narrow = text.toUtf8();
+  writeAll(out, narrow.data(), narrow.size());
+}
+
+}  // namespace odos

@@ -1,0 +1,9 @@
+#include "ProcessorCount.h"
+
+#include <thread>
+
+namespace laz {
+
+unsigned logicalProcessorCount() { return std::thread::hardware_concurrency(); }
+
+}  // namespace laz

@@ -1,0 +1,4 @@
+#pragma once
+// MultiByteToWideChar and WideCharToMultiByte of the system.
+
+#include "WinTypes.h"

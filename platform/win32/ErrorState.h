@@ -1,0 +1,4 @@
+#pragma once
+// GetLastError and SetLastError of the system.
+
+#include "WinTypes.h"

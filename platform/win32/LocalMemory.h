@@ -1,0 +1,4 @@
+#pragma once
+// LocalAlloc and LocalFree of the system.
+
+#include "WinTypes.h"
