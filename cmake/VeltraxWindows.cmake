@@ -1,0 +1,18 @@
+# Veltrax.exe for 64-bit Windows, cross-built from the same sources in <build>/windows
+# as part of this build, so that the tests can run it under Wine.
+include(ExternalProject)
+
+set(VX_WINDOWS_BINARY_DIR "${PROJECT_BINARY_DIR}/windows")
+set(VX_WINDOWS_VELTRAX "${VX_WINDOWS_BINARY_DIR}/converter/Veltrax.exe")
+
+ExternalProject_Add(veltrax_windows
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  BINARY_DIR "${VX_WINDOWS_BINARY_DIR}"
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+             -DCMAKE_BUILD_TYPE=Release
+  # Under make the inner build shares the outer build's jobs.
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target Veltrax
+  BUILD_BYPRODUCTS "${VX_WINDOWS_VELTRAX}"
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD ON)
