@@ -10,8 +10,7 @@ ExternalProject_Add(veltrax_windows
   BINARY_DIR "${VX_WINDOWS_BINARY_DIR}"
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
              -DCMAKE_BUILD_TYPE=Release
-  # Under make the inner build shares the outer build's jobs.
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target Veltrax
+  # The default build command: under make the inner build shares the outer build's jobs.
   BUILD_BYPRODUCTS "${VX_WINDOWS_VELTRAX}"
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
