@@ -101,7 +101,7 @@ void OdPointCloudConverterImpl::LeafNodeProc::runWithObject(OdRxObject*) {}
 
 OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots) {
   const OdUInt64 limit = batchSize == 0 ? 1 : (batchSize < kMaxBatchSize ? batchSize : kMaxBatchSize);
-  std::lock_guard<std::mutex> guard(lock);
+  std::lock_guard<OdCriticalSection> guard(lock);
   if (cursor.isNull()) return 0;
   OdUInt64 taken = 0;
   while (taken < limit && cursor->position != cursor->list->end()) {

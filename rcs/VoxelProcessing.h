@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 
+#include "CriticalSection.h"
 #include "NodeOfMainOctree.h"
 #include "OdCountedPtr.h"
 #include "PointCloudConverterImpl.h"
@@ -54,7 +55,7 @@ class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {
   OdUInt64 takeBatch(BatchSlots& slots);
 
   VoxelCursorPtr cursor;
-  std::mutex lock;
+  OdCriticalSection lock;
   OdUInt64 batchSize = kMaxBatchSize;
   OdRcsVoxelBuild build;
 };

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows converter under Wine as a user's starter would and checks what it
 # says, what it returns and the scans it writes against the Linux build's.
-#   veltrax_under_wine.sh <Veltrax.exe> <Linux Veltrax> <rcsdump> <lassample> <fixtures> <work folder>
+#   veltrax_under_wine.sh <Veltrax.exe> <Linux Veltrax> <rcscompare> <lassample> <fixtures> <work folder>
 # Wine starts slowly, so every run below checks as much as it can.
 set -uo pipefail
 
-exe=$1 linux_veltrax=$2 rcsdump=$3 lassample=$4 fixtures=$5 work=$6
+exe=$1 linux_veltrax=$2 rcscompare=$3 lassample=$4 fixtures=$5 work=$6
 
 export WINEPREFIX=${VX_WINEPREFIX:-$work/wine-prefix}
 export WINEDEBUG=-all
@@ -22,10 +22,6 @@ pass() { echo "ok: $*"; }
 # A 16- or 32-bit little-endian value of the file at a byte offset.
 le16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
 le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
-
-# The scan's points, normals included, in a canonical order, without the scan id (new per
-# file) and the file name line.
-scan_points() { "$rcsdump" "$1" --points | grep -v -e '^scan id' -e '^file:' | LC_ALL=C sort; }
 
 temp_files() { find "$WINEPREFIX/drive_c/users" -path '*/Temp/*' -type f 2>/dev/null | LC_ALL=C sort; }
 
@@ -87,13 +83,13 @@ linux_err=$(cd "$work" && "$linux_veltrax" runs/broken.laz runs/broken-linux.rcs
   fail "broken LAZ: exit $code, stderr '$err', Linux said '$linux_err'"
 
 # --- Conversions: each scan holds the points and normals of the Linux build's scan.
-# Inputs and outputs sit in folders with spaces and non-ASCII names; one output path is
-# longer than the classic 260-character limit.
+# Inputs and outputs sit in folders with spaces and non-ASCII names; the fixtures' paths
+# are longer than the classic 260-character limit, for the reader, the LAZ mapping and the writer.
 deep="$work/runs/Messreihe Süd – 測量"
 long="$deep/$(printf 'Unterordner mit einem recht langen Namen %02d/' 1 2 3 4 5 | tr -d '\n')"
 mkdir -p "$deep" "$long"
-cp "$fixtures/simple.las" "$deep/Gelände ø.las"
-cp "$fixtures/simple.laz" "$deep/Gelände ø.laz"
+cp "$fixtures/simple.las" "$long/Gelände ø.las"
+cp "$fixtures/simple.laz" "$long/Gelände ø.laz"
 "$lassample" "$deep/million points.las" 1000000 >/dev/null || fail "lassample could not write the 1 M point file"
 
 convert_and_compare() {  # <name> <input> <output> <expected count>
@@ -104,15 +100,16 @@ convert_and_compare() {  # <name> <input> <output> <expected count>
     return
   fi
   "$linux_veltrax" "$input" "$output.linux.rcs" 2>/dev/null || { fail "$name: the Linux build failed"; return; }
-  if cmp -s <(scan_points "$output") <(scan_points "$output.linux.rcs"); then
-    pass "$name: $count points, the same points and normals as the Linux build"
+  # All of the scan but its id and each voxel's shuffled order: points, normals, header.
+  if "$rcscompare" "$output" "$output.linux.rcs" >"$work/compare.txt" 2>&1; then
+    pass "$name: $count points, the same scan content as the Linux build's"
   else
     fail "$name: the scan differs from the Linux build's"
-    diff <(scan_points "$output") <(scan_points "$output.linux.rcs") | head -5
+    head -5 "$work/compare.txt"
   fi
 }
-convert_and_compare "plain LAS, output path of $(( ${#long} + 16 )) characters" "$deep/Gelände ø.las" "$long/Scan ü.rcs" 1065
-convert_and_compare "LAZ" "$deep/Gelände ø.laz" "$deep/Scan é 測.rcs" 1065
+convert_and_compare "plain LAS, paths of over $(( ${#long} + 2 )) characters" "$long/Gelände ø.las" "$long/Scan ü.rcs" 1065
+convert_and_compare "LAZ" "$long/Gelände ø.laz" "$deep/Scan é 測.rcs" 1065
 convert_and_compare "1 M generated points" "$deep/million points.las" "$deep/million points.rcs" 1000000
 
 # --- No temporary file stays behind in the system temporary folder.
