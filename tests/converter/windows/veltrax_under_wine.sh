@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows converter under Wine as a user's starter would and checks what it
-# says, what it returns and the scans it writes against the Linux build's.
-#   veltrax_under_wine.sh <Veltrax.exe> <Linux Veltrax> <rcscompare> <lassample> <fixtures> <work folder>
+# says, what it returns and the scans it writes against the Linux build's; first the
+# kit's tests built for Windows.
+#   veltrax_under_wine.sh <Veltrax.exe> <kit tests .exe> <Linux Veltrax> <rcscompare> <lassample> <fixtures> <work folder>
 # Wine starts slowly, so every run below checks as much as it can.
 set -uo pipefail
 
-exe=$1 linux_veltrax=$2 rcscompare=$3 lassample=$4 fixtures=$5 work=$6
+exe=$1 kit_tests=$2 linux_veltrax=$3 rcscompare=$4 lassample=$5 fixtures=$6 work=$7
 
 export WINEPREFIX=${VX_WINEPREFIX:-$work/wine-prefix}
 export WINEDEBUG=-all
@@ -63,6 +64,14 @@ fi
 wineserver -p 60 >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 temp_before=$(temp_files)
+
+# --- The kit on Windows: files, sharing, delete-on-close, wide text, the system's services.
+if (cd "$work" && wine "$kit_tests" --gtest_brief=1 >"$work/kit-tests.txt" 2>&1); then
+  pass "the kit's tests on Windows: $(tr -d '\r' <"$work/kit-tests.txt" | grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' || true)"
+else
+  fail "the kit's tests on Windows"
+  tr -d '\r' <"$work/kit-tests.txt" | grep -E 'FAILED|Failure|Expected|Which is|error' | head -20
+fi
 
 # --- Command line: usage on standard error and exit code 1.
 run_exe

@@ -1,0 +1,101 @@
+// What the kit takes from Windows itself: the temporary folder, GUIDs, the processor
+// count, wide paths beyond the classic limit and characters beyond U+FFFF.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ExSystemServices.h"
+#include "OdErrorTypes.h"
+#include "OsServices.h"
+#include "RxObjectImpl.h"
+#include "TempFolder.h"
+#include "WinTypes.h"
+
+namespace {
+
+class WindowsServices : public ::testing::Test {
+ protected:
+  TempFolder m_folder;
+  OdStaticRxObject<ExSystemServices> m_services;
+
+  OdString inFolder(const wchar_t* name) const { return OdString(m_folder.path(), CP_UTF_8) + L"\\" + name; }
+};
+
+TEST_F(WindowsServices, temporary_folder_is_the_systems_in_long_form_with_a_backslash) {
+  const OdString temp = m_services.getTempPath();
+  ASSERT_FALSE(temp.isEmpty());
+  EXPECT_EQ(temp.wstr().back(), L'\\');
+  wchar_t longForm[MAX_PATH * 4];
+  ASSERT_NE(GetLongPathNameW(temp.c_str(), longForm, MAX_PATH * 4), 0u);
+  EXPECT_EQ(temp, OdString(longForm));
+  const DWORD attributes = GetFileAttributesW(temp.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST_F(WindowsServices, guids_are_random_version_4_in_the_kits_text_form) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  const std::string first = m_services.createGuidString().toUtf8();
+  const std::string second = m_services.createGuidString().toUtf8();
+  EXPECT_TRUE(std::regex_match(first, form)) << first;
+  EXPECT_NE(first, second);
+}
+
+TEST(WindowsProcessors, count_is_the_systems) {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  EXPECT_EQ(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
+  EXPECT_GE(odos::logicalProcessorCount(), 1u);
+}
+
+// Characters beyond U+FFFF take two UTF-16 units; the file name on disk must hold the pair.
+TEST_F(WindowsServices, a_name_beyond_the_basic_plane_reaches_the_file_system_intact) {
+  const OdString name(std::string("scan \xF0\x9F\x93\xA1 \xE6\xB8\xAC.rcs"), CP_UTF_8);
+  EXPECT_EQ(name, OdString(L"scan \U0001F4E1 \u6E2C.rcs"));
+  m_services.createFile(inFolder(name.c_str()), kFileWrite, kShareNone, kCreateNew)->putBytes("x", 1);
+
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(inFolder(L"scan *").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  EXPECT_EQ(OdString(found.cFileName), name);
+  EXPECT_EQ(OdString(found.cFileName).toUtf8(), "scan \xF0\x9F\x93\xA1 \xE6\xB8\xAC.rcs");
+}
+
+// Beyond MAX_PATH the file calls need the extended-length form; the kit adds it.
+TEST_F(WindowsServices, paths_longer_than_the_classic_limit_open_create_and_delete) {
+  OdString folder = OdString(m_folder.path(), CP_UTF_8);
+  std::vector<std::wstring> folders;
+  while (folder.getLength() < 300) {
+    folder += L"\\a folder with a long name";
+    folders.push_back(L"\\\\?\\" + folder.wstr());
+    ASSERT_TRUE(CreateDirectoryW(folders.back().c_str(), nullptr));
+  }
+  const OdString path = folder + L"\\scan.rcs";
+  ASSERT_GT(path.getLength(), MAX_PATH);
+  m_services.createFile(path, kFileWrite, kShareNone, kCreateNew)->putBytes("abc", 3);
+  {
+    OdStreamBufPtr in = m_services.createFile(path, kFileRead, kShareRead, kOpenExisting);
+    EXPECT_EQ(in->length(), 3u);
+  }
+  m_services.createFile(path, kFileDeleteOnClose, kShareNone, kOpenExisting);
+  EXPECT_THROW(m_services.createFile(path, kFileRead, kShareRead, kOpenExisting), OdError_FileNotFound);
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
+}
+
+// The share codes reach the system: a handle opened without sharing shuts out
+// another handle of the same file, whatever opened it.
+TEST_F(WindowsServices, sharing_is_the_systems_own) {
+  const OdString path = inFolder(L"shared.bin");
+  OdStreamBufPtr exclusive = m_services.createFile(path, kFileWrite, kShareNone, kCreateNew);
+  const HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+}
+
+}  // namespace
