@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FileSystem.h"
 #include "PointCloudConverterImpl.h"
 #include "RcsFileWriter.h"
 #include "RxKit.h"
@@ -82,16 +83,48 @@ void OdPointCloudScanDatabaseImpl::fillFrom(const OdRcsScanSummary& summary) {
   setVoxelList(summary.voxels);
 }
 
+namespace {
+
+// The scan goes to a file of its own beside the output and takes the output's place only once it
+// is whole, so a failed or concurrent run never leaves a broken or mixed scan at the path.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const OdString& target)
+      : m_target(target), m_path(odReplacementPathFor(target, odrxSystemServices()->createGuidString())) {}
+  ~ReplacementFile() {
+    if (!m_committed) odRemoveFile(m_path);
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  const OdString& path() const { return m_path; }
+  void commit() {
+    odReplaceFile(m_path, m_target);
+    m_committed = true;
+  }
+
+ private:
+  OdString m_target;
+  OdString m_path;
+  bool m_committed = false;
+};
+
+}  // namespace
+
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   OdPointCloudScanDatabaseImpl database;
   database.fillFrom(summary);
-  OdStreamBufPtr output = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
-  database.writeToStream(output.get());
-  // The data files go only once the whole RCS file is written.
+  ReplacementFile replacement(path);
+  {
+    OdStreamBufPtr output =
+        odrxSystemServices()->createFile(replacement.path(), kFileWrite, kShareReadWrite, kCreateNew);
+    database.writeToStream(output.get());
+  }
+  replacement.commit();
+  // The data files go only once the whole RCS file is in place.
   if (summary.voxels) {
     for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) odrcsDeleteTempFile(voxel->filePath());
   }
-  output.release();
 }
 
 void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {

@@ -145,5 +145,6 @@ class OdPointCloudScanDatabaseImpl : public OdPointCloudScanDatabase {
   const OdRcsVoxelList* m_voxelList = nullptr;
 };
 
-// Writes the RCS file at path (replacing any file there), then deletes every voxel's data file.
+// Writes the RCS file beside path and then puts it in path's place whole (replacing any file
+// there), then deletes every voxel's data file. On failure path keeps what it held.
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary);

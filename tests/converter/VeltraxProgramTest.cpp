@@ -83,7 +83,7 @@ TEST(VeltraxProgram, a_file_without_points_is_a_read_failure) {
   in.write(vxsample::LasSampleOptions{}, {});
   const ProgramRun r = runVeltrax({in.path(), in.path() + ".rcs"});
   EXPECT_EQ(r.exitCode, -3);
-  EXPECT_EQ(r.err, "Error: LAS read failed\n");
+  EXPECT_EQ(r.err, in.path() + ": the header declares no points\nError: LAS read failed\n");
 }
 
 // A writer failure puts the kit's description on standard output and the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "BuiltVoxels.h"
+#include "FileSizeLimit.h"
 #include "KitInTempFolder.h"
 #include "OdErrorTypes.h"
 #include "ScanDatabase.h"
@@ -165,6 +166,38 @@ TEST_F(ScanFile, replaces_an_existing_output_file) {
   BuiltVoxels voxels;
   odrcsWriteScanFile(outputPath(), summaryOf(voxels, true));
   EXPECT_EQ(sizeOf(outputPath()), kHeadSize + kVoxelCountSize + kPropertiesSectionSize);
+}
+
+// A write that fails (here at a file-size cap, as on a full disk) leaves the scan already at the
+// path byte for byte, no half-written file beside it, and the data files for another try.
+TEST_F(ScanFile, failed_write_leaves_the_previous_scan_byte_for_byte) {
+  {
+    BuiltVoxels first;
+    first.add(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 1)), {}, {1}, {{1, 2, 3, 0, 0}});
+    odrcsWriteScanFile(outputPath(), summaryOf(first, true));
+  }
+  const std::string previous = bytesOf(outputPath());
+  ASSERT_GT(previous.size(), kHeadSize);
+
+  BuiltVoxels second;
+  for (int i = 0; i < 3; ++i)
+    second.add(OdGeExtents3d(OdGePoint3d(i, 0, 0), OdGePoint3d(i + 1, 1, 1)), {}, {2}, {{1, 1, 1, 0, 0}, {5, 5, 5, 0, 0}});
+  const std::vector<std::string> before = tempFiles();
+  const OdResult code = FileSizeLimit::codeRaisedUnder(kHeadSize + kVoxelCountSize + 10, [&] {
+    odrcsWriteScanFile(outputPath(), summaryOf(second, true));
+  });
+  EXPECT_EQ(code, eFileWriteError);
+  EXPECT_EQ(bytesOf(outputPath()), previous);
+  EXPECT_EQ(tempFiles(), before) << "the data files stay and nothing is left beside the scan";
+}
+
+// Whatever stops the write, the partial file goes: here a data file that vanished.
+TEST_F(ScanFile, failed_write_leaves_no_partial_file_beside_the_output) {
+  BuiltVoxels voxels;
+  voxels.add(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 1)), {}, {1}, {{1, 2, 3, 0, 0}});
+  std::filesystem::remove(voxels.nodes[0]->filePath().toUtf8());
+  EXPECT_THROW(odrcsWriteScanFile(outputPath(), summaryOf(voxels, true)), OdError_FileNotFound);
+  EXPECT_TRUE(tempFiles().empty());
 }
 
 }  // namespace
