@@ -17,6 +17,10 @@ double radiansOf(double degrees) { return degrees * kPi / 180.0; }
 
 }  // namespace
 
+OdRcsVoxel::~OdRcsVoxel() = default;
+
+OdRcsVoxelIterator::~OdRcsVoxelIterator() = default;
+
 OdPointCloudScanDatabase::~OdPointCloudScanDatabase() = default;
 
 OdPointCloudScanDatabaseImpl::OdPointCloudScanDatabaseImpl() {
@@ -28,6 +32,11 @@ OdPointCloudScanDatabaseImpl::~OdPointCloudScanDatabaseImpl() = default;
 bool OdPointCloudScanDatabaseImpl::isVoxelSizeEstimationOff() const {
   if (m_estimationValue == RcsFormat::kEstimationOff) return true;
   return m_estimationOff != 0;
+}
+
+OdRcsVoxelIteratorPtr OdPointCloudScanDatabaseImpl::newVoxelIterator() const {
+  if (m_voxels.isEmpty()) return OdRcsVoxelIteratorPtr();
+  return OdRcsVoxelIteratorPtr(new OdRcsVoxelIteratorImpl(m_voxels));
 }
 
 OdGeMatrix3d OdPointCloudScanDatabaseImpl::localToWorld() const {

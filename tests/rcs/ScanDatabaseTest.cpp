@@ -38,6 +38,23 @@ TEST(ScanDatabase, starts_with_the_format_defaults) {
   EXPECT_EQ(db.property201(), 0);
   EXPECT_EQ(db.property202(), 0);
   EXPECT_TRUE(db.sections().isEmpty());
+  EXPECT_TRUE(db.newVoxelIterator().isNull()) << "no voxels, no iterator";
+}
+
+TEST(ScanDatabase, voxel_iterator_steps_through_its_voxels_in_order) {
+  OdArray<OdRcsVoxelPtr> voxels;
+  voxels.append(OdRcsVoxelPtr(new OdRcsVoxel));
+  voxels.append(OdRcsVoxelPtr(new OdRcsVoxel));
+  OdRcsVoxelIteratorImpl it(voxels);
+  for (const OdRcsVoxelPtr& expected : voxels) {
+    ASSERT_FALSE(it.done());
+    EXPECT_EQ(it.voxel().get(), expected.get());
+    it.next();
+  }
+  EXPECT_TRUE(it.done());
+  EXPECT_TRUE(it.voxel().isNull());
+  it.next();
+  EXPECT_TRUE(it.done()) << "stepping past the end stays at the end";
 }
 
 TEST(ScanDatabase, estimation_switch_sets_value_and_off_byte_together) {
@@ -106,6 +123,7 @@ TEST_F(ScanFile, fill_moves_the_extents_into_the_local_frame) {
   EXPECT_EQ(db.normalizeIntensity(), 1);
   EXPECT_EQ(db.minIntensity(), 1.0f);
   EXPECT_EQ(db.maxIntensity(), 2.0f);
+  EXPECT_TRUE(db.newVoxelIterator().isNull()) << "the writer's voxels are not the loaded voxels array";
 }
 
 class ScanFileEstimation : public ScanFile, public ::testing::WithParamInterface<bool> {};
