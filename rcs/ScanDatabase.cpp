@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FileSystem.h"
+#include "OdErrorTypes.h"
 #include "PointCloudConverterImpl.h"
 #include "RcsFileWriter.h"
 #include "RxKit.h"
@@ -123,11 +124,21 @@ class ReplacementFile {
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   OdPointCloudScanDatabaseImpl database;
   database.fillFrom(summary);
+  // A write-protected output stays as it is, as when the scan was written into it in place.
+  if (odPathKind(path) != OdPathKind::kMissing && !odrxSystemServices()->accessFile(path, kFileWrite))
+    throw OdError_FileException(eFileAccessErr, path);
   ReplacementFile replacement(path);
-  {
+  try {
     OdStreamBufPtr output =
         odrxSystemServices()->createFile(replacement.path(), kFileWrite, kShareReadWrite, kCreateNew);
     database.writeToStream(output.get());
+  } catch (const OdError_FileNotFound& error) {
+    // The user named the output, not the file beside it.
+    if (error.fileName() != replacement.path()) throw;
+    throw OdError_FileNotFound(path);
+  } catch (const OdError_FileException& error) {
+    if (error.fileName() != replacement.path()) throw;
+    throw OdError_FileException(error.code(), path);
   }
   replacement.commit();
   // The data files go only once the whole RCS file is in place.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -172,7 +174,12 @@ TEST_F(ScanFile, output_that_cannot_be_created_keeps_the_data_files) {
   BuiltVoxels voxels;
   voxels.add(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 1)), {}, {1}, {{1, 2, 3, 0, 0}});
   const OdString path((folder() + "/no-such-folder/out.rcs").c_str(), CP_UTF_8);
-  EXPECT_THROW(odrcsWriteScanFile(path, summaryOf(voxels, true)), OdError);
+  try {
+    odrcsWriteScanFile(path, summaryOf(voxels, true));
+    ADD_FAILURE() << "a missing folder cannot take the scan";
+  } catch (const OdError_FileNotFound& error) {
+    EXPECT_EQ(error.fileName(), path) << "the error names the output, not the file beside it";
+  }
   EXPECT_TRUE(exists(voxels.nodes[0]->filePath()));
 }
 
@@ -216,6 +223,25 @@ TEST_F(ScanFile, failed_write_leaves_no_partial_file_beside_the_output) {
   std::filesystem::remove(voxels.nodes[0]->filePath().toUtf8());
   EXPECT_THROW(odrcsWriteScanFile(outputPath(), summaryOf(voxels, true)), OdError_FileNotFound);
   EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(ScanFile, write_protected_output_is_refused_and_kept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "write protection does not hold for the superuser";
+  const std::string output = folder() + "/out.rcs";
+  {
+    std::ofstream old(output.c_str(), std::ios::binary);
+    old << "protected";
+  }
+  ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
+  BuiltVoxels voxels;
+  try {
+    odrcsWriteScanFile(outputPath(), summaryOf(voxels, true));
+    ADD_FAILURE() << "a write-protected output was replaced";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.code(), eFileAccessErr);
+    EXPECT_EQ(error.fileName(), outputPath());
+  }
+  EXPECT_EQ(bytesOf(outputPath()), "protected");
 }
 
 }  // namespace
