@@ -1,7 +1,9 @@
 #include "ConvertLas.h"
 
+#include <cstdio>
 #include <memory>
 
+#include "FileSystem.h"
 #include "LasPointLoader.h"
 #include "RcsWriteStep.h"
 
@@ -16,6 +18,30 @@ void report(const ConvertOptions& options, int32_t percent) {
   if (options.progress != nullptr) options.progress(options.userData, percent);
 }
 
+void refuse(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
+
+// Refuses, before anything is read or written, what would hang (a pipe opens only once a writer
+// comes) or destroy the input; the output may be missing.
+int32_t checkPaths(const char* inputPath, const char* outputPath) {
+  const OdString input(inputPath, CP_UTF_8);
+  const OdString output(outputPath, CP_UTF_8);
+  const OdPathKind inputKind = odPathKind(input);
+  if (inputKind != OdPathKind::kRegularFile && inputKind != OdPathKind::kMissing) {
+    refuse(inputPath, "not a regular file");
+    return FileNotFound;
+  }
+  const OdPathKind outputKind = odPathKind(output);
+  if (outputKind != OdPathKind::kRegularFile && outputKind != OdPathKind::kMissing) {
+    refuse(outputPath, "the output path names something other than a regular file");
+    return InvalidParameter;
+  }
+  if (odIsSameFile(input, output)) {
+    refuse(outputPath, "the output is the input file; it would be overwritten");
+    return InvalidParameter;
+  }
+  return Success;
+}
+
 }  // namespace
 
 ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
@@ -26,6 +52,9 @@ ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
     result.code = InvalidParameter;
     return result;
   }
+
+  result.code = checkPaths(inputPath, outputPath);
+  if (result.code != Success) return result;
 
   ConvertOptions opts;
   if (options != nullptr) opts = *options;

@@ -1,5 +1,6 @@
 #include "LasPointLoader.h"
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -43,6 +44,9 @@ PtsPoint makeRecord(const las::LASreaderLAS& reader, bool colourOn, bool intensi
   return r;
 }
 
+// A line like the reader's own, naming the file and why it yields no points.
+void reportNoPoints(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
+
 }  // namespace
 
 int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, bool intensity,
@@ -55,6 +59,7 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   const int64_t n = reader.pointCount();
   if (n < 1) {
     reader.close();
+    reportNoPoints(path, "the header declares no points");
     return LasReadFailed;
   }
   const bool colourOn = colour && reader.point().hasRgb;
@@ -76,6 +81,11 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
     }
   }
   reader.close();
+  // A damaged file may end before its first point; there is then nothing to convert.
+  if (reader.pointsRead() == 0) {
+    reportNoPoints(path, "no point could be read");
+    return LasReadFailed;
+  }
   if (progress != nullptr) progress(progressContext, 100);
   return Success;
 }

@@ -11,7 +11,8 @@ using LoadProgressFn = void (*)(void* context, int32_t percent);
 
 // Appends the points of the file at path (UTF-8) to records, in file order.
 // Returns 0, InvalidParameter (no path), FileNotFound (cannot be opened as
-// LAS), LasReadFailed (no points) or MemoryAllocationFailed (the records
+// LAS), LasReadFailed (no points declared, or none readable; the reason goes
+// to standard error like the reader's own lines) or MemoryAllocationFailed (the records
 // cannot be reserved). A file that ends early keeps the points read so far.
 int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, bool intensity,
                       LoadProgressFn progress, void* progressContext);

@@ -9,9 +9,16 @@ namespace {
 
 constexpr wchar_t kReplacementChar = 0xFFFD;
 
+// A byte that is not part of valid UTF-8 is kept as U+DC80 + (byte - 0x80) and written back as that
+// byte, as the platform's code pages do, so a file name survives the round trip through the kit.
+constexpr char32_t kEscapedByteFirst = 0xDC80;
+constexpr char32_t kEscapedByteLast = 0xDCFF;
+
+char32_t escapedByte(unsigned char byte) { return kEscapedByteFirst + (byte - 0x80u); }
+
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Decodes one sequence at text[i]; advances i. Malformed input yields U+FFFD and skips one byte.
+// Decodes one sequence at text[i]; advances i. A malformed sequence yields its first byte escaped.
 char32_t decodeUtf8Sequence(const unsigned char* text, std::size_t length, std::size_t& i) {
   const unsigned char lead = text[i];
   if (lead < 0x80) {
@@ -35,23 +42,23 @@ char32_t decodeUtf8Sequence(const unsigned char* text, std::size_t length, std::
     minimum = 0x10000;
   } else {
     ++i;
-    return kReplacementChar;
+    return escapedByte(lead);
   }
   if (i + static_cast<std::size_t>(extra) >= length) {
     ++i;
-    return kReplacementChar;
+    return escapedByte(lead);
   }
   for (int k = 1; k <= extra; ++k) {
     const unsigned char next = text[i + static_cast<std::size_t>(k)];
     if (!isContinuation(next)) {
       ++i;
-      return kReplacementChar;
+      return escapedByte(lead);
     }
     code = (code << 6) | (next & 0x3F);
   }
   if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
     ++i;
-    return kReplacementChar;
+    return escapedByte(lead);
   }
   i += static_cast<std::size_t>(extra) + 1;
   return code;
@@ -71,6 +78,10 @@ void appendWide(std::wstring& out, char32_t code) {
 }
 
 void appendUtf8(std::string& out, char32_t code) {
+  if (code >= kEscapedByteFirst && code <= kEscapedByteLast) {
+    out += static_cast<char>(0x80 + (code - kEscapedByteFirst));
+    return;
+  }
   if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = kReplacementChar;
   if (code < 0x80) {
     out += static_cast<char>(code);

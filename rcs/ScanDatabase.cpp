@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FileSystem.h"
+#include "OdErrorTypes.h"
 #include "PointCloudConverterImpl.h"
 #include "RcsFileWriter.h"
 #include "RxKit.h"
@@ -16,6 +18,10 @@ double radiansOf(double degrees) { return degrees * kPi / 180.0; }
 
 }  // namespace
 
+OdRcsVoxel::~OdRcsVoxel() = default;
+
+OdRcsVoxelIterator::~OdRcsVoxelIterator() = default;
+
 OdPointCloudScanDatabase::~OdPointCloudScanDatabase() = default;
 
 OdPointCloudScanDatabaseImpl::OdPointCloudScanDatabaseImpl() {
@@ -27,6 +33,11 @@ OdPointCloudScanDatabaseImpl::~OdPointCloudScanDatabaseImpl() = default;
 bool OdPointCloudScanDatabaseImpl::isVoxelSizeEstimationOff() const {
   if (m_estimationValue == RcsFormat::kEstimationOff) return true;
   return m_estimationOff != 0;
+}
+
+OdRcsVoxelIteratorPtr OdPointCloudScanDatabaseImpl::newVoxelIterator() const {
+  if (m_voxels.isEmpty()) return OdRcsVoxelIteratorPtr();
+  return OdRcsVoxelIteratorPtr(new OdRcsVoxelIteratorImpl(m_voxels));
 }
 
 OdGeMatrix3d OdPointCloudScanDatabaseImpl::localToWorld() const {
@@ -82,16 +93,58 @@ void OdPointCloudScanDatabaseImpl::fillFrom(const OdRcsScanSummary& summary) {
   setVoxelList(summary.voxels);
 }
 
+namespace {
+
+// The scan goes to a file of its own beside the output and takes the output's place only once it
+// is whole, so a failed or concurrent run never leaves a broken or mixed scan at the path.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const OdString& target)
+      : m_target(target), m_path(odReplacementPathFor(target, odrxSystemServices()->createGuidString())) {}
+  ~ReplacementFile() {
+    if (!m_committed) odRemoveFile(m_path);
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  const OdString& path() const { return m_path; }
+  void commit() {
+    odReplaceFile(m_path, m_target);
+    m_committed = true;
+  }
+
+ private:
+  OdString m_target;
+  OdString m_path;
+  bool m_committed = false;
+};
+
+}  // namespace
+
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   OdPointCloudScanDatabaseImpl database;
   database.fillFrom(summary);
-  OdStreamBufPtr output = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
-  database.writeToStream(output.get());
-  // The data files go only once the whole RCS file is written.
+  // A write-protected output stays as it is, as when the scan was written into it in place.
+  if (odPathKind(path) != OdPathKind::kMissing && !odrxSystemServices()->accessFile(path, kFileWrite))
+    throw OdError_FileException(eFileAccessErr, path);
+  ReplacementFile replacement(path);
+  try {
+    OdStreamBufPtr output =
+        odrxSystemServices()->createFile(replacement.path(), kFileWrite, kShareReadWrite, kCreateNew);
+    database.writeToStream(output.get());
+  } catch (const OdError_FileNotFound& error) {
+    // The user named the output, not the file beside it.
+    if (error.fileName() != replacement.path()) throw;
+    throw OdError_FileNotFound(path);
+  } catch (const OdError_FileException& error) {
+    if (error.fileName() != replacement.path()) throw;
+    throw OdError_FileException(error.code(), path);
+  }
+  replacement.commit();
+  // The data files go only once the whole RCS file is in place.
   if (summary.voxels) {
     for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) odrcsDeleteTempFile(voxel->filePath());
   }
-  output.release();
 }
 
 void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {

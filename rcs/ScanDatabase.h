@@ -6,10 +6,43 @@
 #include "GeVector3d.h"
 #include "NodeOfMainOctree.h"
 #include "OdArray.h"
+#include "OdCountedPtr.h"
 #include "OdStreamBuf.h"
 #include "OdString.h"
 #include "OdTypes.h"
 #include "RcsFormat.h"
+
+// A voxel of a scan that was loaded from a file; the writing road makes none.
+class OdRcsVoxel {
+ public:
+  virtual ~OdRcsVoxel();
+};
+typedef OdCountedPtr<OdRcsVoxel> OdRcsVoxelPtr;
+
+// Steps through a scan's voxels in stored order.
+class OdRcsVoxelIterator {
+ public:
+  virtual ~OdRcsVoxelIterator();
+  virtual bool done() const = 0;
+  // The voxel at the current place; empty when done.
+  virtual OdRcsVoxelPtr voxel() const = 0;
+  virtual void next() = 0;
+};
+typedef OdCountedPtr<OdRcsVoxelIterator> OdRcsVoxelIteratorPtr;
+
+class OdRcsVoxelIteratorImpl : public OdRcsVoxelIterator {
+ public:
+  explicit OdRcsVoxelIteratorImpl(const OdArray<OdRcsVoxelPtr>& voxels) : m_voxels(voxels) {}
+  bool done() const override { return m_index >= m_voxels.size(); }
+  OdRcsVoxelPtr voxel() const override { return done() ? OdRcsVoxelPtr() : m_voxels[m_index]; }
+  void next() override {
+    if (!done()) ++m_index;
+  }
+
+ private:
+  OdArray<OdRcsVoxelPtr> m_voxels;
+  std::size_t m_index = 0;
+};
 
 class OdPointCloudScanDatabase {
  public:
@@ -19,6 +52,8 @@ class OdPointCloudScanDatabase {
   virtual OdUInt64 totalPointCount() const = 0;
   virtual OdString scanId() const = 0;
   virtual bool isVoxelSizeEstimationOff() const = 0;
+  // Over the voxels of a loaded scan; empty when there are none, as on the writing road.
+  virtual OdRcsVoxelIteratorPtr newVoxelIterator() const = 0;
   virtual OdUInt64 voxelCount() const = 0;
   virtual OdGeVector3d translation() const = 0;
   // Degrees about x, y and z.
@@ -72,6 +107,7 @@ class OdPointCloudScanDatabaseImpl : public OdPointCloudScanDatabase {
   OdUInt64 totalPointCount() const override { return m_totalPointCount; }
   OdString scanId() const override { return m_scanId; }
   bool isVoxelSizeEstimationOff() const override;
+  OdRcsVoxelIteratorPtr newVoxelIterator() const override;
   OdUInt64 voxelCount() const override { return m_voxelCount; }
   OdGeVector3d translation() const override { return m_translation; }
   OdGeVector3d rotation() const override { return m_rotation; }
@@ -141,9 +177,11 @@ class OdPointCloudScanDatabaseImpl : public OdPointCloudScanDatabase {
   double m_properties203to206[4] = {0.0, 0.0, 0.0, 0.0};  // loading side only
   OdUInt8 m_estimationOff = 0;
   OdUInt64 m_voxelCount = 0;  // loading side only
+  OdArray<OdRcsVoxelPtr> m_voxels;  // loading side only
   OdUInt8 m_dataLoaded = 0;   // loading side only
   const OdRcsVoxelList* m_voxelList = nullptr;
 };
 
-// Writes the RCS file at path (replacing any file there), then deletes every voxel's data file.
+// Writes the RCS file beside path and then puts it in path's place whole (replacing any file
+// there), then deletes every voxel's data file. On failure path keeps what it held.
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary);

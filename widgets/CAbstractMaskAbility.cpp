@@ -1,6 +1,7 @@
 #include "CAbstractMaskAbility.h"
 
 #include "CoverWindowSupport.h"
+#include "NativeWindow.h"
 
 #include <QWidget>
 

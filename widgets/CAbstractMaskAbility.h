@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TrellicGlobal.h"
-#include "NativeWindow.h"
+#include "WinTypes.h"
 
 class QMouseEvent;
 class QPaintEvent;

@@ -3,7 +3,7 @@
 // list order, logical geometry and device pixel ratio, so that the matching
 // rules can be followed on any arrangement of monitors.
 
-#include "NativeWindow.h"
+#include "WinTypes.h"
 #include "TrellicGlobal.h"
 
 #include <QPoint>

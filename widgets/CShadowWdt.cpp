@@ -1,5 +1,7 @@
 #include "CShadowWdt.h"
 
+#include "NativeWindow.h"
+
 #include <QMoveEvent>
 #include <QPainter>
 #include <QResizeEvent>

@@ -2,7 +2,7 @@
 
 #include "TrellicGlobal.h"
 
-#include "NativeWindow.h"
+#include "WinTypes.h"
 
 #include <QWidget>
 

@@ -2,7 +2,6 @@
 // Everything the Trellic library exports, for programs that want it all at once.
 
 #include "TrellicGlobal.h"
-#include "NativeWindow.h"
 
 #include "CScreenLayout.h"
 #include "WidgetUtil.h"

@@ -1,6 +1,7 @@
 #include "WidgetUtil.h"
 
 #include "CScreenLayout.h"
+#include "NativeWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // Static drawing, effect, event and screen helpers shared by the widgets.
 
-#include "NativeWindow.h"
+#include "WinTypes.h"
 #include "TrellicGlobal.h"
 
 #include <QPixmap>

@@ -11,7 +11,8 @@ namespace las {
 
 bool LasFile::open(const std::string& path, std::string& error) {
   close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe is refused below instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::string("cannot open file (") + std::strerror(errno) + ")";
     return false;

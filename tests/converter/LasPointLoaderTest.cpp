@@ -113,13 +113,43 @@ TEST(LasPointLoading, a_file_that_cannot_be_opened_is_not_found) {
   EXPECT_TRUE(records.empty());
 }
 
-TEST(LasPointLoading, a_file_without_points_fails_and_appends_nothing) {
-  TempLasFile file("empty.las");
-  file.write(LasSampleOptions{}, {});
+// A file that yields no point fails, appends nothing and says why on its own line, as the
+// reader's own errors do.
+struct NoPointsCase {
+  const char* name;
+  long bytesCut;  // from the end of a file of 50 points of 34 bytes
+  int points;
+  const char* reason;
+};
+
+class LasPointLoadingNoPoints : public ::testing::TestWithParam<NoPointsCase> {};
+
+TEST_P(LasPointLoadingNoPoints, fails_says_why_and_appends_nothing) {
+  TempLasFile file("nothing.las");
+  if (GetParam().points == 0) {
+    file.write(LasSampleOptions{}, {});
+  } else {
+    file.writeLine(static_cast<uint64_t>(GetParam().points));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    file.truncateTo(static_cast<long>(st.st_size) - GetParam().bytesCut);
+  }
   PtsPointArray records(3);
-  EXPECT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), LasReadFailed);
+  ::testing::internal::CaptureStderr();
+  const int32_t code = loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, LasReadFailed);
   EXPECT_EQ(records.size(), 3u);
+  const std::string line = file.path() + ": " + GetParam().reason + "\n";
+  ASSERT_GE(said.size(), line.size()) << said;
+  EXPECT_EQ(said.substr(said.size() - line.size()), line) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingNoPoints,
+                         ::testing::Values(NoPointsCase{"declared", 0, 0, "the header declares no points"},
+                                           NoPointsCase{"cut_off", 50 * 34, 50, "no point could be read"},
+                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50, "no point could be read"}),
+                         [](const ::testing::TestParamInfo<NoPointsCase>& info) { return std::string(info.param.name); });
 
 TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
   TempLasFile file("short.las");

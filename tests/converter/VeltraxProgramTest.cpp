@@ -1,6 +1,7 @@
 // Runs the built converter program as a user would and checks what it says.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -83,7 +84,20 @@ TEST(VeltraxProgram, a_file_without_points_is_a_read_failure) {
   in.write(vxsample::LasSampleOptions{}, {});
   const ProgramRun r = runVeltrax({in.path(), in.path() + ".rcs"});
   EXPECT_EQ(r.exitCode, -3);
-  EXPECT_EQ(r.err, "Error: LAS read failed\n");
+  EXPECT_EQ(r.err, in.path() + ": the header declares no points\nError: LAS read failed\n");
+}
+
+TEST(VeltraxProgram, a_file_whose_points_cannot_be_read_is_a_read_failure) {
+  TempLasFile in("cut.las");
+  in.writeLine(50);
+  struct stat st {};
+  ASSERT_EQ(stat(in.c_str(), &st), 0);
+  in.truncateTo(static_cast<long>(st.st_size) - 50 * 34);  // every record of point format 3 gone
+  const ProgramRun r = runVeltrax({in.path(), in.path() + ".rcs"});
+  EXPECT_EQ(r.exitCode, -3);
+  const std::string tail = in.path() + ": no point could be read\nError: LAS read failed\n";
+  ASSERT_GE(r.err.size(), tail.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
 }
 
 // A writer failure puts the kit's description on standard output and the

@@ -20,10 +20,34 @@ TEST(OdString, utf8_round_trip_keeps_every_plane) {
   EXPECT_EQ(OdString(path, CP_UTF_8).toUtf8(), path);
 }
 
-TEST(OdString, malformed_utf8_becomes_replacement_characters) {
-  EXPECT_EQ(OdString("a\xFF" "b", CP_UTF_8), OdString(L"a\uFFFDb"));
-  EXPECT_EQ(OdString("a\xC3", CP_UTF_8), OdString(L"a\uFFFD"));       // truncated sequence
-  EXPECT_EQ(OdString("\xC0\xAF", CP_UTF_8), OdString(L"\uFFFD\uFFFD"));  // overlong '/'
+// The wide character that keeps a byte which is not part of valid UTF-8.
+constexpr wchar_t kept(unsigned byte) { return static_cast<wchar_t>(0xDC80 + (byte - 0x80)); }
+
+struct MalformedUtf8 {
+  std::string bytes;
+  std::wstring wide;
+};
+
+class OdStringMalformedUtf8 : public ::testing::TestWithParam<MalformedUtf8> {};
+
+// A file name need not be UTF-8 on Linux: each stray byte is kept, as the platform's code pages keep it.
+TEST_P(OdStringMalformedUtf8, keeps_each_stray_byte_and_writes_it_back) {
+  const OdString text(GetParam().bytes, CP_UTF_8);
+  EXPECT_EQ(text, OdString(GetParam().wide));
+  EXPECT_EQ(text.toUtf8(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, OdStringMalformedUtf8,
+    ::testing::Values(MalformedUtf8{"a\xFF" "b", {L'a', kept(0xFF), L'b'}},             // never starts UTF-8
+                      MalformedUtf8{"a\xC3", {L'a', kept(0xC3)}},                      // truncated sequence
+                      MalformedUtf8{"\xC0\xAF", {kept(0xC0), kept(0xAF)}},              // overlong '/'
+                      MalformedUtf8{"\xED\xB2\x80", {kept(0xED), kept(0xB2), kept(0x80)}},  // encoded surrogate
+                      MalformedUtf8{"\xE9t\xE9.rcs", {kept(0xE9), L't', kept(0xE9), L'.', L'r', L'c', L's'}}));
+
+TEST(OdString, other_lone_surrogates_still_become_replacement_characters) {
+  const std::wstring lone{L'a', static_cast<wchar_t>(0xD800), L'b'};
+  EXPECT_EQ(OdString(lone).toUtf8(), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(OdString, concatenates_with_strings_and_literals) {

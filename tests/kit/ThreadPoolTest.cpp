@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -25,18 +24,6 @@ const OdRxStaticModuleEntry kTable[] = {
     {L"ThreadPool", &OdRxStaticModule<ThreadPoolModule>::createModule},
     {L"", nullptr},
 };
-
-// Threads of this process, as the system lists them.
-int processThreadCount() {
-  int count = 0;
-  DIR* const dir = ::opendir("/proc/self/task");
-  if (!dir) return -1;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count;
-}
 
 // A gate the test opens once; entries wait at it.
 class Gate {
@@ -140,17 +127,57 @@ TEST_F(ThreadPool, module_answers_the_service_query_and_counts_processors) {
   EXPECT_EQ(service->numLogicalProcessors(), std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// Counts the threads it ran on that have ended: a thread's thread_local objects are destroyed
+// before a join of it returns, so the count is exact once the pool has joined its threads.
+class ThreadEndAtom : public OdApcAtom {
+ public:
+  void run(OdApcParamType) override {
+    thread_local EndWitness witness;
+    witness.ended = &endedThreads;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    }
+    started.arrive();
+    gate.pass();
+  }
+  void runWithObject(OdRxObject*) override {}
+
+  std::atomic<int> endedThreads{0};
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  Arrivals started;
+  Gate gate;
+
+ private:
+  struct EndWitness {
+    std::atomic<int>* ended = nullptr;
+    ~EndWitness() {
+      if (ended) ++*ended;
+    }
+  };
+};
+
 TEST_F(ThreadPool, starts_a_thread_per_processor_on_load_and_joins_them_on_unload) {
-  const int before = processThreadCount();
+  const OdSmartPtr<ThreadEndAtom> atom = OdRxObjectImpl<ThreadEndAtom>::createObject();
   unsigned processors = 0;
   {
     const OdRxThreadPoolServicePtr service = loadService();
     processors = service->numLogicalProcessors();
     EXPECT_EQ(static_cast<ThreadPoolModule*>(service.get())->numWorkerThreads(), processors);
-    EXPECT_EQ(processThreadCount(), before + static_cast<int>(processors));
+    // One entry per processor, all held at once: each has a worker of its own.
+    const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+    for (unsigned i = 0; i < processors; ++i) queue->post(atom.get(), static_cast<OdApcParamType>(i));
+    atom->started.waitFor(static_cast<int>(processors));
+    atom->gate.open();
+    queue->wait();
   }
+  EXPECT_EQ(atom->threads.size(), processors);
+  EXPECT_EQ(atom->threads.count(std::this_thread::get_id()), 0u);
+  EXPECT_EQ(atom->endedThreads.load(), 0) << "workers live while the module is loaded";
+
   ASSERT_TRUE(odrxDynamicLinker()->unloadModule(L"ThreadPool"));
-  EXPECT_EQ(processThreadCount(), before);
+  EXPECT_EQ(atom->endedThreads.load(), static_cast<int>(processors)) << "every worker is joined on unload";
 }
 
 TEST_F(ThreadPool, runs_every_posted_entry_once_on_pool_threads_and_drops_its_references) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
 #include "BuiltVoxels.h"
+#include "FileSizeLimit.h"
 #include "KitInTempFolder.h"
 #include "OdErrorTypes.h"
 #include "ScanDatabase.h"
@@ -37,6 +40,23 @@ TEST(ScanDatabase, starts_with_the_format_defaults) {
   EXPECT_EQ(db.property201(), 0);
   EXPECT_EQ(db.property202(), 0);
   EXPECT_TRUE(db.sections().isEmpty());
+  EXPECT_TRUE(db.newVoxelIterator().isNull()) << "no voxels, no iterator";
+}
+
+TEST(ScanDatabase, voxel_iterator_steps_through_its_voxels_in_order) {
+  OdArray<OdRcsVoxelPtr> voxels;
+  voxels.append(OdRcsVoxelPtr(new OdRcsVoxel));
+  voxels.append(OdRcsVoxelPtr(new OdRcsVoxel));
+  OdRcsVoxelIteratorImpl it(voxels);
+  for (const OdRcsVoxelPtr& expected : voxels) {
+    ASSERT_FALSE(it.done());
+    EXPECT_EQ(it.voxel().get(), expected.get());
+    it.next();
+  }
+  EXPECT_TRUE(it.done());
+  EXPECT_TRUE(it.voxel().isNull());
+  it.next();
+  EXPECT_TRUE(it.done()) << "stepping past the end stays at the end";
 }
 
 TEST(ScanDatabase, estimation_switch_sets_value_and_off_byte_together) {
@@ -105,6 +125,7 @@ TEST_F(ScanFile, fill_moves_the_extents_into_the_local_frame) {
   EXPECT_EQ(db.normalizeIntensity(), 1);
   EXPECT_EQ(db.minIntensity(), 1.0f);
   EXPECT_EQ(db.maxIntensity(), 2.0f);
+  EXPECT_TRUE(db.newVoxelIterator().isNull()) << "the writer's voxels are not the loaded voxels array";
 }
 
 class ScanFileEstimation : public ScanFile, public ::testing::WithParamInterface<bool> {};
@@ -153,7 +174,12 @@ TEST_F(ScanFile, output_that_cannot_be_created_keeps_the_data_files) {
   BuiltVoxels voxels;
   voxels.add(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 1)), {}, {1}, {{1, 2, 3, 0, 0}});
   const OdString path((folder() + "/no-such-folder/out.rcs").c_str(), CP_UTF_8);
-  EXPECT_THROW(odrcsWriteScanFile(path, summaryOf(voxels, true)), OdError);
+  try {
+    odrcsWriteScanFile(path, summaryOf(voxels, true));
+    ADD_FAILURE() << "a missing folder cannot take the scan";
+  } catch (const OdError_FileNotFound& error) {
+    EXPECT_EQ(error.fileName(), path) << "the error names the output, not the file beside it";
+  }
   EXPECT_TRUE(exists(voxels.nodes[0]->filePath()));
 }
 
@@ -165,6 +191,57 @@ TEST_F(ScanFile, replaces_an_existing_output_file) {
   BuiltVoxels voxels;
   odrcsWriteScanFile(outputPath(), summaryOf(voxels, true));
   EXPECT_EQ(sizeOf(outputPath()), kHeadSize + kVoxelCountSize + kPropertiesSectionSize);
+}
+
+// A write that fails (here at a file-size cap, as on a full disk) leaves the scan already at the
+// path byte for byte, no half-written file beside it, and the data files for another try.
+TEST_F(ScanFile, failed_write_leaves_the_previous_scan_byte_for_byte) {
+  {
+    BuiltVoxels first;
+    first.add(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 1)), {}, {1}, {{1, 2, 3, 0, 0}});
+    odrcsWriteScanFile(outputPath(), summaryOf(first, true));
+  }
+  const std::string previous = bytesOf(outputPath());
+  ASSERT_GT(previous.size(), kHeadSize);
+
+  BuiltVoxels second;
+  for (int i = 0; i < 3; ++i)
+    second.add(OdGeExtents3d(OdGePoint3d(i, 0, 0), OdGePoint3d(i + 1, 1, 1)), {}, {2}, {{1, 1, 1, 0, 0}, {5, 5, 5, 0, 0}});
+  const std::vector<std::string> before = tempFiles();
+  const OdResult code = FileSizeLimit::codeRaisedUnder(kHeadSize + kVoxelCountSize + 10, [&] {
+    odrcsWriteScanFile(outputPath(), summaryOf(second, true));
+  });
+  EXPECT_EQ(code, eFileWriteError);
+  EXPECT_EQ(bytesOf(outputPath()), previous);
+  EXPECT_EQ(tempFiles(), before) << "the data files stay and nothing is left beside the scan";
+}
+
+// Whatever stops the write, the partial file goes: here a data file that vanished.
+TEST_F(ScanFile, failed_write_leaves_no_partial_file_beside_the_output) {
+  BuiltVoxels voxels;
+  voxels.add(OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 1)), {}, {1}, {{1, 2, 3, 0, 0}});
+  std::filesystem::remove(voxels.nodes[0]->filePath().toUtf8());
+  EXPECT_THROW(odrcsWriteScanFile(outputPath(), summaryOf(voxels, true)), OdError_FileNotFound);
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(ScanFile, write_protected_output_is_refused_and_kept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "write protection does not hold for the superuser";
+  const std::string output = folder() + "/out.rcs";
+  {
+    std::ofstream old(output.c_str(), std::ios::binary);
+    old << "protected";
+  }
+  ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
+  BuiltVoxels voxels;
+  try {
+    odrcsWriteScanFile(outputPath(), summaryOf(voxels, true));
+    ADD_FAILURE() << "a write-protected output was replaced";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.code(), eFileAccessErr);
+    EXPECT_EQ(error.fileName(), outputPath());
+  }
+  EXPECT_EQ(bytesOf(outputPath()), "protected");
 }
 
 }  // namespace

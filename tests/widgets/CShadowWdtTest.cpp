@@ -1,4 +1,5 @@
 #include "CShadowWdt.h"
+#include "NativeWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "CAbstractMaskOwnerAbility.h"
 #include "CAbstractMaskWdt.h"
 #include "CoverWindowTestSupport.h"
+#include "NativeWindow.h"
 
 #include <gtest/gtest.h>
 

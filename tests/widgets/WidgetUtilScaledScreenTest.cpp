@@ -1,6 +1,7 @@
 // The native-window lookups of WidgetUtil on a screen with device pixel ratio 2, where the
 // native rectangle (physical pixels) and the widget geometry (logical pixels) differ.
 #include "WidgetUtil.h"
+#include "NativeWindow.h"
 
 #include "support/QtPrinters.h"
 

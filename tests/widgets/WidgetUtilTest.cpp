@@ -1,4 +1,5 @@
 #include "WidgetUtil.h"
+#include "NativeWindow.h"
 
 #include "support/QtPrinters.h"
 #include "support/WarningCapture.h"

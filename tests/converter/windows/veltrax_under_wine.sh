@@ -121,10 +121,11 @@ convert_and_compare "plain LAS, paths of over $(( ${#long} + 2 )) characters" "$
 convert_and_compare "LAZ" "$long/Gelände ø.laz" "$deep/Scan é 測.rcs" 1065
 convert_and_compare "1 M generated points" "$deep/million points.las" "$deep/million points.rcs" 1000000
 
-# --- No temporary file stays behind in the system temporary folder.
+# --- No temporary file stays behind: in the system temporary folder, or beside the scans.
 temp_after=$(temp_files)
-[ "$temp_before" = "$temp_after" ] && pass "no temporary file left behind" ||
-  fail "temporary files left behind: $(comm -13 <(echo "$temp_before") <(echo "$temp_after") | head -3)"
+beside=$(find "$deep" -name '*.tmp')
+[ "$temp_before" = "$temp_after" ] && [ -z "$beside" ] && pass "no temporary file left behind" ||
+  fail "temporary files left behind: $(comm -13 <(echo "$temp_before") <(echo "$temp_after") | head -3) $beside"
 
 # --- A writer failure: the kit error's description on standard output, then the error
 # line and -4 (252), as on Linux. A failed conversion may leave temporary files; they go.

@@ -1,0 +1,35 @@
+#pragma once
+// What a path names, whether two paths name one file, and replacing a file whole: the file
+// system's steps beyond opening a stream. Paths are kit strings, as createFile takes them.
+// One implementation per operating system (kit/posix/FileSystem.cpp, kit/win32/FileSystem.cpp).
+
+#include "OdString.h"
+
+enum class OdPathKind {
+  kMissing,      // nothing there, or a folder on the way is missing
+  kRegularFile,
+  kDirectory,
+  kOther         // a pipe, socket, device or anything else that is not plain data
+};
+
+// What path names, following links.
+OdPathKind odPathKind(const OdString& path);
+
+// True when both paths exist and name the same file, however they are spelt (links, "./",
+// hard links).
+bool odIsSameFile(const OdString& first, const OdString& second);
+
+// The folder part of path up to and including its last separator; empty for a bare name.
+OdString odFolderOfPath(const OdString& path);
+
+// Puts source in target's place in one step, so that target names either its old file or the
+// whole new one, never a mix; source's data reaches the disk first. Raises OdError_FileException
+// naming target on failure, leaving both files as they were.
+void odReplaceFile(const OdString& source, const OdString& target);
+
+// Removes the file; false when nothing could be removed.
+bool odRemoveFile(const OdString& path);
+
+// A name in path's folder for a file that will replace path: path + "." + unique + ".tmp", or
+// the folder + unique + ".tmp" when that name would be too long for the file system.
+OdString odReplacementPathFor(const OdString& path, const OdString& unique);

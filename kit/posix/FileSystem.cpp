@@ -1,0 +1,77 @@
+#include "FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "OdErrorTypes.h"
+
+namespace {
+
+bool statOf(const OdString& path, struct stat& info) {
+  return !path.isEmpty() && ::stat(path.toUtf8().c_str(), &info) == 0;
+}
+
+// fsync of a file or folder by name; a failure to open it is no failure to sync.
+bool syncByName(const std::string& nativePath, int flags) {
+  const int fd = ::open(nativePath.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a file system that cannot sync
+  ::close(fd);
+  return synced;
+}
+
+OdResult replaceErrorCode(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBUSY:
+      return eFileAccessErr;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+      return eFileWriteError;
+    default:
+      return eCantOpenFile;
+  }
+}
+
+}  // namespace
+
+OdPathKind odPathKind(const OdString& path) {
+  struct stat info {};
+  if (!statOf(path, info)) return OdPathKind::kMissing;
+  if (S_ISREG(info.st_mode)) return OdPathKind::kRegularFile;
+  if (S_ISDIR(info.st_mode)) return OdPathKind::kDirectory;
+  return OdPathKind::kOther;
+}
+
+bool odIsSameFile(const OdString& first, const OdString& second) {
+  struct stat a {};
+  struct stat b {};
+  return statOf(first, a) && statOf(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+OdString odFolderOfPath(const OdString& path) {
+  const std::wstring& text = path.wstr();
+  const std::wstring::size_type slash = text.find_last_of(L'/');
+  return slash == std::wstring::npos ? OdString() : OdString(text.substr(0, slash + 1));
+}
+
+void odReplaceFile(const OdString& source, const OdString& target) {
+  const std::string from = source.toUtf8();
+  const std::string to = target.toUtf8();
+  // Data first, then the name: after a crash the target is the old file or the whole new one.
+  if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
+  const OdString folder = odFolderOfPath(target);
+  syncByName(folder.isEmpty() ? std::string(".") : folder.toUtf8(), O_RDONLY | O_DIRECTORY);
+}
+
+bool odRemoveFile(const OdString& path) { return !path.isEmpty() && ::unlink(path.toUtf8().c_str()) == 0; }

@@ -1,0 +1,105 @@
+// The file-system steps on Windows: identity from the volume serial number and file index,
+// replacement by MoveFileExW.
+
+#include "FileSystem.h"
+
+#include <string>
+
+#include "OdErrorTypes.h"
+#include "SystemPath.h"
+
+namespace {
+
+// Share everything: looking at a file must not stand in anyone's way.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : m_handle(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(m_handle);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle;
+};
+
+std::wstring systemPathOf(const OdString& path) { return SystemPath(path.c_str()); }
+
+// A handle that can only ask about the file (no data access, so no share mode refuses it);
+// folders open too.
+HANDLE openToQuery(const OdString& path) {
+  return CreateFileW(systemPathOf(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+bool identityOf(const OdString& path, BY_HANDLE_FILE_INFORMATION& info) {
+  if (path.isEmpty()) return false;
+  const Handle file(openToQuery(path));
+  return file.valid() && GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+OdResult replaceErrorCode(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return eFileAccessErr;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return eFileWriteError;
+    default:
+      return eCantOpenFile;
+  }
+}
+
+// Flushes a file's data by name; a failure to open it is no failure to flush.
+bool flushByName(const OdString& path) {
+  const Handle file(CreateFileW(systemPathOf(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !file.valid() || FlushFileBuffers(file.get()) != 0;
+}
+
+}  // namespace
+
+OdPathKind odPathKind(const OdString& path) {
+  if (path.isEmpty()) return OdPathKind::kMissing;
+  const DWORD attributes = GetFileAttributesW(systemPathOf(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return OdPathKind::kMissing;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return OdPathKind::kDirectory;
+  // Devices (NUL, COM1) and pipes have attributes too; only a disk file is plain data.
+  const Handle file(openToQuery(path));
+  if (!file.valid()) return OdPathKind::kRegularFile;
+  return GetFileType(file.get()) == FILE_TYPE_DISK ? OdPathKind::kRegularFile : OdPathKind::kOther;
+}
+
+bool odIsSameFile(const OdString& first, const OdString& second) {
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return identityOf(first, a) && identityOf(second, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+OdString odFolderOfPath(const OdString& path) {
+  const std::wstring& text = path.wstr();
+  // Either slash separates; "C:name" is a name in the current folder of drive C.
+  const std::wstring::size_type end = text.find_last_of(L"\\/:");
+  return end == std::wstring::npos ? OdString() : OdString(text.substr(0, end + 1));
+}
+
+void odReplaceFile(const OdString& source, const OdString& target) {
+  // Data first, then the name: after a crash the target is the old file or the whole new one.
+  if (!flushByName(source)) throw OdError_FileException(eFileWriteError, target);
+  if (!MoveFileExW(systemPathOf(source).c_str(), systemPathOf(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw OdError_FileException(replaceErrorCode(GetLastError()), target);
+}
+
+bool odRemoveFile(const OdString& path) {
+  return !path.isEmpty() && DeleteFileW(systemPathOf(path).c_str()) != 0;
+}

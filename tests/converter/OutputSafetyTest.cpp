@@ -1,0 +1,284 @@
+// The converter program as a user may misuse it: a failed or concurrent write, the input named as
+// the output, a pipe or folder where a file belongs, a file name that is not UTF-8. Each case runs
+// the program in a child process with a time limit, so a hang fails the test instead of stalling it.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LasSampleWriter.h"
+#include "RcsReader.h"
+
+namespace {
+
+// Long enough for a small conversion on a loaded machine; a hang is far longer.
+constexpr auto kTimeLimit = std::chrono::seconds(120);
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ChildRun {
+  bool timedOut = false;
+  int exitCode = -1000;  // as a signed 8-bit value, as Linux reports -4 as 252
+  std::string out;
+  std::string err;
+};
+
+struct ChildLimits {
+  rlim_t fileSizeCap = RLIM_INFINITY;  // as a full disk would stop the writes
+  std::string tempDir;                 // the writer's temporary folder; inherited when empty
+};
+
+// A started converter program; finish() waits for it within the time limit.
+class VeltraxChild {
+ public:
+  VeltraxChild(const std::string& logDir, const std::vector<std::string>& args, const ChildLimits& limits = {})
+      : m_outPath(logDir + "/stdout." + std::to_string(++s_runs)), m_errPath(logDir + "/stderr." + std::to_string(s_runs)) {
+    m_pid = ::fork();
+    if (m_pid == 0) runInChild(args, limits);
+  }
+
+  ChildRun finish() {
+    ChildRun run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+        run.timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!run.timedOut && WIFEXITED(status)) run.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    run.out = readAll(m_outPath);
+    run.err = readAll(m_errPath);
+    std::remove(m_outPath.c_str());
+    std::remove(m_errPath.c_str());
+    return run;
+  }
+
+ private:
+  [[noreturn]] void runInChild(const std::vector<std::string>& args, const ChildLimits& limits) const {
+    const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (limits.fileSizeCap != RLIM_INFINITY) {
+      // The logs are open already; a capped write then fails instead of killing the program.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit cap{limits.fileSizeCap, limits.fileSizeCap};
+      ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    if (!limits.tempDir.empty()) ::setenv("TMPDIR", limits.tempDir.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(VX_VELTRAX_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VX_VELTRAX_PATH, argv.data());
+    ::_exit(121);
+  }
+
+  static inline int s_runs = 0;
+  std::string m_outPath;
+  std::string m_errPath;
+  pid_t m_pid = -1;
+};
+
+// A fresh folder with the inputs and outputs of one test, and a folder for the program's logs.
+class OutputSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vxsafe-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    std::filesystem::create_directory(m_root + "/work");
+    std::filesystem::create_directory(m_root + "/logs");
+    std::filesystem::create_directory(m_root + "/tmp");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+  }
+
+  std::string at(const std::string& name) const { return m_root + "/work/" + name; }
+  std::string tempDir() const { return m_root + "/tmp"; }
+
+  // A square grid of count points, 10 cm apart, its corner at (east, north) metres.
+  std::string writeGrid(const std::string& name, int count, double east = 0.0, double north = 0.0) const {
+    vxsample::LasSampleOptions options;
+    options.offset[0] = east;
+    options.offset[1] = north;
+    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+    vxsample::writeLasSample(at(name), options, static_cast<uint64_t>(count), [side](uint64_t i) {
+      vxsample::SamplePoint p;
+      p.X = static_cast<int32_t>(i % side) * 10;
+      p.Y = static_cast<int32_t>(i / side) * 10;
+      p.Z = static_cast<int32_t>(i % 7);
+      p.intensity = static_cast<uint16_t>(i);
+      p.rgb[0] = p.rgb[1] = p.rgb[2] = static_cast<uint16_t>(i << 4);
+      return p;
+    });
+    return at(name);
+  }
+
+  ChildRun run(const std::vector<std::string>& args, ChildLimits limits = {}) const {
+    if (limits.tempDir.empty()) limits.tempDir = tempDir();
+    return VeltraxChild(m_root + "/logs", args, limits).finish();
+  }
+  VeltraxChild start(const std::vector<std::string>& args) const {
+    return VeltraxChild(m_root + "/logs", args, ChildLimits{RLIM_INFINITY, tempDir()});
+  }
+
+  // Names in the work folder, sorted.
+  std::vector<std::string> workFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root + "/work"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string m_root;
+};
+
+// What identifies one run's scan apart from the random order and id.
+struct ScanShape {
+  std::uint64_t size = 0;
+  std::uint64_t points = 0;
+  double translationX = 0.0;
+  bool operator==(const ScanShape& o) const {
+    return size == o.size && points == o.points && translationX == o.translationX;
+  }
+};
+
+// Reads the whole scan back; raises when it is not a scan the reader accepts.
+ScanShape shapeOf(const std::string& path) {
+  rcsread::RcsReader reader(path);
+  std::uint64_t stored = 0;
+  reader.forEachPoint([&stored](const rcsread::Point&) { ++stored; });
+  EXPECT_EQ(stored, reader.header().totalPointCount) << path;
+  return {reader.fileSize(), reader.header().totalPointCount, reader.header().translation.x};
+}
+
+TEST_F(OutputSafety, failed_rewrite_leaves_the_previous_scan_byte_for_byte) {
+  const std::string small = writeGrid("small.las", 300);
+  const std::string big = writeGrid("big.las", 4000);
+  const std::string output = at("out.rcs");
+  ASSERT_EQ(run({big, at("big.rcs")}).exitCode, 0);
+  const std::uint64_t bigScanSize = std::filesystem::file_size(at("big.rcs"));
+  const std::uint64_t intakeSize = 40u * 4000u;  // every point once in the writer's temporary files
+  ASSERT_LT(intakeSize, bigScanSize);
+  ASSERT_EQ(run({small, output}).exitCode, 0);
+  const std::string previous = readAll(output);
+  ASSERT_LT(previous.size(), bigScanSize);
+
+  // Room for the temporary files, not for the new scan: the final write fails part-way.
+  const ChildRun r = run({big, output}, ChildLimits{(intakeSize + bigScanSize) / 2, ""});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, -4);
+  EXPECT_EQ(r.out, "File write error: \"" + output + "\"");
+  EXPECT_EQ(r.err, "Error: RCS write failed\n");
+  EXPECT_EQ(readAll(output), previous);
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"big.las", "big.rcs", "out.rcs", "small.las"}));
+}
+
+TEST_F(OutputSafety, concurrent_conversions_to_one_path_leave_one_whole_scan) {
+  const std::string west = writeGrid("west.las", 2500, 1000.0);
+  const std::string east = writeGrid("east.las", 3600, 5000.0);
+  ASSERT_EQ(run({west, at("west.rcs")}).exitCode, 0);
+  ASSERT_EQ(run({east, at("east.rcs")}).exitCode, 0);
+  const ScanShape westShape = shapeOf(at("west.rcs"));
+  const ScanShape eastShape = shapeOf(at("east.rcs"));
+  ASSERT_FALSE(westShape == eastShape);
+
+  const std::string output = at("out.rcs");
+  for (int round = 0; round < 4; ++round) {
+    VeltraxChild first = start({west, output});
+    VeltraxChild second = start({east, output});
+    const ChildRun a = first.finish();
+    const ChildRun b = second.finish();
+    EXPECT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+    const ScanShape result = shapeOf(output);
+    EXPECT_TRUE(result == westShape || result == eastShape) << "round " << round << ": a mix of two runs";
+  }
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"east.las", "east.rcs", "out.rcs", "west.las", "west.rcs"}));
+}
+
+// The same file in and out, however the output names it: refused before anything is read.
+class OutputSafetySameFile : public OutputSafety, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutputSafetySameFile, is_refused_and_the_input_stays) {
+  const std::string input = writeGrid("scan.las", 200);
+  ASSERT_EQ(::symlink("scan.las", at("link.las").c_str()), 0);
+  ASSERT_EQ(::link(input.c_str(), at("hard.las").c_str()), 0);
+  const std::string before = readAll(input);
+
+  const ChildRun r = run({input, at(GetParam())});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_NE(r.err.find("the output is the input file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Error: Invalid parameter\n");
+  EXPECT_EQ(readAll(input), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, OutputSafetySameFile,
+                         ::testing::Values("scan.las", "./scan.las", "../work/scan.las", "link.las", "hard.las"));
+
+TEST_F(OutputSafety, a_pipe_as_input_is_refused_at_once) {
+  ASSERT_EQ(::mkfifo(at("pipe.las").c_str(), 0600), 0);
+  const ChildRun r = run({at("pipe.las"), at("out.rcs")});
+  ASSERT_FALSE(r.timedOut) << "the program waited for a writer on the pipe";
+  EXPECT_EQ(r.exitCode, -2);
+  EXPECT_EQ(r.err, at("pipe.las") + ": not a regular file\nError: File not found\n");
+  EXPECT_EQ(workFiles(), std::vector<std::string>{"pipe.las"});
+}
+
+// An output path that names a pipe or a folder is refused before the conversion starts.
+class OutputSafetyOddOutput : public OutputSafety, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OutputSafetyOddOutput, is_refused_before_the_conversion) {
+  const bool pipe = GetParam();
+  const std::string input = writeGrid("scan.las", 200);
+  const std::string output = at("out.rcs");
+  ASSERT_EQ(pipe ? ::mkfifo(output.c_str(), 0600) : ::mkdir(output.c_str(), 0755), 0);
+  const ChildRun r = run({input, output});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(r.err, output + ": the output path names something other than a regular file\nError: Invalid parameter\n");
+  EXPECT_EQ(std::filesystem::status(output).type(),
+            pipe ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory);
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"out.rcs", "scan.las"}));
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir())) << "no point was taken in";
+}
+
+INSTANTIATE_TEST_SUITE_P(PipeOrFolder, OutputSafetyOddOutput, ::testing::Bool());
+
+TEST_F(OutputSafety, an_output_name_that_is_not_utf8_is_written_under_exactly_that_name) {
+  const std::string input = writeGrid("scan.las", 500);
+  const std::string name = "scan-\xE9t\xE9-\xFF.rcs";
+  const ChildRun r = run({input, at(name)});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{name, "scan.las"}));
+  EXPECT_GT(shapeOf(at(name)).points, 0u);
+}
+
+}  // namespace

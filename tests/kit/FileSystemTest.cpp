@@ -1,0 +1,112 @@
+// What a path names, whether two paths name one file, and replacing a file whole.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "FileSystem.h"
+#include "OdErrorTypes.h"
+#include "TempFolder.h"
+
+namespace {
+
+OdString kitPath(const std::string& path) { return OdString(path, CP_UTF_8); }
+
+// One folder holding a file, a folder, a pipe and links, for the questions about paths.
+class FileSystemPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TempFolder::write(folder.file("scan.las"), "points");
+    ASSERT_EQ(::mkdir(folder.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("scan.las", folder.file("link.las").c_str()), 0);
+    ASSERT_EQ(::symlink("gone.las", folder.file("dangling.las").c_str()), 0);
+    ASSERT_EQ(::link(folder.file("scan.las").c_str(), folder.file("hard.las").c_str()), 0);
+    TempFolder::write(folder.file("other.las"), "points");
+  }
+  OdString at(const std::string& name) const { return kitPath(folder.file(name)); }
+
+  TempFolder folder;
+};
+
+TEST_F(FileSystemPaths, tells_what_a_path_names_following_links) {
+  const std::pair<const char*, OdPathKind> cases[] = {
+      {"scan.las", OdPathKind::kRegularFile}, {"link.las", OdPathKind::kRegularFile},
+      {"sub", OdPathKind::kDirectory},        {"pipe", OdPathKind::kOther},
+      {"missing.las", OdPathKind::kMissing},  {"dangling.las", OdPathKind::kMissing},
+      {"scan.las/x", OdPathKind::kMissing}};
+  for (const auto& [name, kind] : cases) EXPECT_EQ(odPathKind(at(name)), kind) << name;
+  EXPECT_EQ(odPathKind(OdString()), OdPathKind::kMissing);
+  EXPECT_EQ(odPathKind(kitPath("/dev/null")), OdPathKind::kOther);
+}
+
+TEST_F(FileSystemPaths, same_file_however_it_is_spelt) {
+  const OdString scan = at("scan.las");
+  for (const char* name : {"scan.las", "./scan.las", "sub/../scan.las", "link.las", "hard.las"})
+    EXPECT_TRUE(odIsSameFile(scan, at(name))) << name;
+  for (const char* name : {"other.las", "missing.las", "dangling.las", "sub"})
+    EXPECT_FALSE(odIsSameFile(scan, at(name))) << name;
+  EXPECT_FALSE(odIsSameFile(at("missing.las"), at("missing.las"))) << "a missing file is no file";
+}
+
+TEST(FileSystem, folder_of_a_path_keeps_its_separator) {
+  EXPECT_EQ(odFolderOfPath(L"/data/scans/out.rcs"), OdString(L"/data/scans/"));
+  EXPECT_EQ(odFolderOfPath(L"/out.rcs"), OdString(L"/"));
+  EXPECT_EQ(odFolderOfPath(L"out.rcs"), OdString());
+  EXPECT_EQ(odFolderOfPath(L"./out.rcs"), OdString(L"./"));
+}
+
+TEST(FileSystem, replacement_sits_beside_the_target_under_a_unique_name) {
+  EXPECT_EQ(odReplacementPathFor(L"/data/out.rcs", L"1234"), OdString(L"/data/out.rcs.1234.tmp"));
+  EXPECT_EQ(odReplacementPathFor(L"out.rcs", L"1234"), OdString(L"out.rcs.1234.tmp"));
+  // A name already near the file system's limit cannot take the suffix; the folder stays.
+  const OdString longName(std::wstring(250, L'n'));
+  EXPECT_EQ(odReplacementPathFor(L"/data/" + longName, L"1234"), OdString(L"/data/1234.tmp"));
+}
+
+TEST(FileSystem, replace_puts_the_new_file_in_place_whole) {
+  TempFolder folder;
+  TempFolder::write(folder.file("out.rcs"), "old scan");
+  TempFolder::write(folder.file("out.rcs.new"), "new scan");
+  odReplaceFile(kitPath(folder.file("out.rcs.new")), kitPath(folder.file("out.rcs")));
+  EXPECT_EQ(TempFolder::read(folder.file("out.rcs")), "new scan");
+  EXPECT_FALSE(TempFolder::exists(folder.file("out.rcs.new")));
+}
+
+TEST(FileSystem, failed_replace_names_the_target_and_leaves_both_files) {
+  TempFolder folder;
+  TempFolder::write(folder.file("new"), "new scan");
+  ASSERT_EQ(::mkdir(folder.file("out.rcs").c_str(), 0755), 0);
+  TempFolder::write(folder.file("out.rcs/keep"), "x");
+  try {
+    odReplaceFile(kitPath(folder.file("new")), kitPath(folder.file("out.rcs")));
+    ADD_FAILURE() << "a folder in the way must not be replaced";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.fileName(), kitPath(folder.file("out.rcs")));
+  }
+  EXPECT_EQ(TempFolder::read(folder.file("new")), "new scan");
+  EXPECT_EQ(TempFolder::read(folder.file("out.rcs/keep")), "x");
+}
+
+TEST(FileSystem, remove_reports_whether_a_file_went) {
+  TempFolder folder;
+  TempFolder::write(folder.file("a"), "x");
+  EXPECT_TRUE(odRemoveFile(kitPath(folder.file("a"))));
+  EXPECT_FALSE(TempFolder::exists(folder.file("a")));
+  EXPECT_FALSE(odRemoveFile(kitPath(folder.file("a"))));
+  EXPECT_FALSE(odRemoveFile(OdString()));
+}
+
+// A name that is not UTF-8, as Linux allows, reaches the file system byte for byte.
+TEST(FileSystem, paths_that_are_not_utf8_keep_their_bytes) {
+  TempFolder folder;
+  const std::string name = folder.file("scan-\xE9t\xE9-\xFF.las");
+  TempFolder::write(name, "x");
+  EXPECT_EQ(odPathKind(kitPath(name)), OdPathKind::kRegularFile);
+  EXPECT_TRUE(odRemoveFile(kitPath(name)));
+  EXPECT_FALSE(TempFolder::exists(name));
+}
+
+}  // namespace

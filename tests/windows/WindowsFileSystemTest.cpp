@@ -1,0 +1,88 @@
+// The file-system steps on Windows: what a path names, file identity, the folder of a
+// path with either slash or a drive, replacement by rename and removal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "FileSystem.h"
+#include "OdErrorTypes.h"
+#include "TempFolder.h"
+#include "WinTypes.h"
+
+namespace {
+
+OdString kitPath(const std::string& path) { return OdString(path, CP_UTF_8); }
+
+class WindowsFileSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TempFolder::write(folder.file("scan.las"), "points");
+    TempFolder::write(folder.file("other.las"), "points");
+    ASSERT_TRUE(CreateDirectoryW(at("sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(at("hard.las").c_str(), at("scan.las").c_str(), nullptr));
+  }
+  OdString at(const std::string& name) const { return kitPath(folder.path() + "\\" + name); }
+
+  TempFolder folder;
+};
+
+TEST_F(WindowsFileSystem, tells_what_a_path_names) {
+  const std::pair<const char*, OdPathKind> cases[] = {{"scan.las", OdPathKind::kRegularFile},
+                                                      {"sub", OdPathKind::kDirectory},
+                                                      {"missing.las", OdPathKind::kMissing},
+                                                      {"nowhere\\scan.las", OdPathKind::kMissing}};
+  for (const auto& c : cases) EXPECT_EQ(odPathKind(at(c.first)), c.second) << c.first;
+  EXPECT_EQ(odPathKind(OdString()), OdPathKind::kMissing);
+  EXPECT_EQ(odPathKind(L"NUL"), OdPathKind::kOther) << "a device is not plain data";
+}
+
+TEST_F(WindowsFileSystem, same_file_however_it_is_spelt) {
+  const OdString scan = at("scan.las");
+  for (const char* name : {"scan.las", ".\\scan.las", "sub\\..\\scan.las", "SCAN.LAS", "hard.las"})
+    EXPECT_TRUE(odIsSameFile(scan, at(name))) << name;
+  EXPECT_TRUE(odIsSameFile(scan, kitPath(folder.path() + "/scan.las"))) << "forward slash";
+  for (const char* name : {"other.las", "missing.las", "sub"}) EXPECT_FALSE(odIsSameFile(scan, at(name))) << name;
+  EXPECT_FALSE(odIsSameFile(at("missing.las"), at("missing.las"))) << "a missing file is no file";
+}
+
+TEST(WindowsFolderOfPath, either_slash_or_a_drive_ends_the_folder) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"C:\\data\\scans\\out.rcs", L"C:\\data\\scans\\"},
+      {L"C:/data/out.rcs", L"C:/data/"},
+      {L"\\\\server\\share\\out.rcs", L"\\\\server\\share\\"},
+      {L"C:out.rcs", L"C:"},
+      {L"out.rcs", L""}};
+  for (const auto& c : cases) EXPECT_EQ(odFolderOfPath(c.first), OdString(c.second)) << OdString(c.first).toUtf8();
+}
+
+TEST_F(WindowsFileSystem, replace_puts_the_new_file_in_place_whole) {
+  TempFolder::write(folder.file("out.rcs"), "old scan");
+  TempFolder::write(folder.file("out.rcs.new"), "new scan");
+  odReplaceFile(at("out.rcs.new"), at("out.rcs"));
+  EXPECT_EQ(TempFolder::read(folder.file("out.rcs")), "new scan");
+  EXPECT_FALSE(TempFolder::exists(folder.file("out.rcs.new")));
+}
+
+TEST_F(WindowsFileSystem, failed_replace_names_the_target_and_leaves_both_files) {
+  TempFolder::write(folder.file("new"), "new scan");
+  TempFolder::write(folder.file("sub/keep"), "x");
+  try {
+    odReplaceFile(at("new"), at("sub"));
+    ADD_FAILURE() << "a folder in the way must not be replaced";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.fileName(), at("sub"));
+  }
+  EXPECT_EQ(TempFolder::read(folder.file("new")), "new scan");
+  EXPECT_EQ(TempFolder::read(folder.file("sub/keep")), "x");
+}
+
+TEST_F(WindowsFileSystem, remove_reports_whether_a_file_went) {
+  EXPECT_TRUE(odRemoveFile(at("other.las")));
+  EXPECT_FALSE(TempFolder::exists(folder.file("other.las")));
+  EXPECT_FALSE(odRemoveFile(at("other.las")));
+  EXPECT_FALSE(odRemoveFile(OdString()));
+}
+
+}  // namespace
