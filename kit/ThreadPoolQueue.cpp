@@ -22,7 +22,7 @@ void OdApcQueueImpl::post(OdApcAtom* atom, OdApcParamType parameter) {
 }
 
 void OdApcQueueImpl::wait() {
-  std::unique_lock<std::mutex> lock(m_state->mutex);
+  std::unique_lock<OdCriticalSection> lock(m_state->mutex);
   m_state->allEnded.wait(lock, [this] { return m_state->running == 0; });
   if (m_state->kitFailure) {
     // A plain copy: the pool reports a kit error by its code and description.
@@ -39,7 +39,7 @@ void OdApcQueueImpl::wait() {
 }
 
 bool OdApcQueueImpl::reservePoolSlot() {
-  std::lock_guard<std::mutex> lock(m_state->mutex);
+  std::lock_guard<OdCriticalSection> lock(m_state->mutex);
   if (m_maxParallel != 0 && m_state->running >= m_maxParallel) return false;
   ++m_state->running;
   return true;
@@ -48,7 +48,7 @@ bool OdApcQueueImpl::reservePoolSlot() {
 void OdApcQueueImpl::releasePoolSlot() { m_state->endEntry(); }
 
 void OdApcQueueImpl::waitUntilEnded() {
-  std::unique_lock<std::mutex> lock(m_state->mutex);
+  std::unique_lock<OdCriticalSection> lock(m_state->mutex);
   m_state->allEnded.wait(lock, [this] { return m_state->running == 0; });
 }
 
@@ -71,7 +71,7 @@ void OdApcQueueImpl::State::recordFailure(std::exception_ptr failure) {
     kitError.emplace(e);
   } catch (...) {
   }
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<OdCriticalSection> lock(mutex);
   if (kitFailure || otherFailure) return;
   if (kitError) {
     kitFailure = std::move(kitError);
@@ -81,7 +81,7 @@ void OdApcQueueImpl::State::recordFailure(std::exception_ptr failure) {
 }
 
 void OdApcQueueImpl::State::endEntry() {
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<OdCriticalSection> lock(mutex);
   --running;
   if (running == 0) allEnded.notify_all();
 }

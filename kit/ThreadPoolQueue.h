@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "CriticalSection.h"
 #include "OdError.h"
 #include "ThreadPool.h"
 
@@ -25,8 +26,8 @@ class OdApcQueueImpl : public OdApcQueue {
  private:
   // Shared with the entries on pool threads, so that it outlives whichever ends last.
   struct State {
-    std::mutex mutex;
-    std::condition_variable allEnded;
+    OdCriticalSection mutex;
+    std::condition_variable_any allEnded;
     unsigned running = 0;
     std::optional<OdError> kitFailure;
     std::exception_ptr otherFailure;

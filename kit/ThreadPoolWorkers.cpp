@@ -8,7 +8,7 @@ OdThreadPoolWorkers::OdThreadPoolWorkers(unsigned threadCount) {
   try {
     for (unsigned i = 0; i < count; ++i) {
       m_threads.emplace_back(&OdThreadPoolWorkers::workerLoop, this);
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::lock_guard<OdCriticalSection> lock(m_mutex);
       ++m_idle;
     }
   } catch (...) {
@@ -21,7 +21,7 @@ OdThreadPoolWorkers::~OdThreadPoolWorkers() { stop(); }
 
 bool OdThreadPoolWorkers::tryDispatch(Task& task) {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<OdCriticalSection> lock(m_mutex);
     if (m_stopping || m_idle == 0) return false;
     m_tasks.push_back(std::move(task));
     --m_idle;
@@ -32,7 +32,7 @@ bool OdThreadPoolWorkers::tryDispatch(Task& task) {
 
 void OdThreadPoolWorkers::stop() {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<OdCriticalSection> lock(m_mutex);
     m_stopping = true;
   }
   m_wake.notify_all();
@@ -42,7 +42,7 @@ void OdThreadPoolWorkers::stop() {
 }
 
 unsigned OdThreadPoolWorkers::idleCount() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<OdCriticalSection> lock(m_mutex);
   return m_idle;
 }
 
@@ -50,7 +50,7 @@ void OdThreadPoolWorkers::workerLoop() {
   for (;;) {
     Task task;
     {
-      std::unique_lock<std::mutex> lock(m_mutex);
+      std::unique_lock<OdCriticalSection> lock(m_mutex);
       m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
       // Tasks handed out before the stop still run: their posters wait for them.
       if (m_tasks.empty()) return;
@@ -59,7 +59,7 @@ void OdThreadPoolWorkers::workerLoop() {
     }
     task();
     task = nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<OdCriticalSection> lock(m_mutex);
     ++m_idle;
   }
 }

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "CriticalSection.h"
+
 class OdThreadPoolWorkers {
  public:
   typedef std::function<void()> Task;
@@ -32,8 +34,8 @@ class OdThreadPoolWorkers {
  private:
   void workerLoop();
 
-  mutable std::mutex m_mutex;
-  std::condition_variable m_wake;
+  mutable OdCriticalSection m_mutex;
+  std::condition_variable_any m_wake;
   std::deque<Task> m_tasks;
   unsigned m_idle = 0;  // threads neither running nor promised a task
   bool m_stopping = false;
