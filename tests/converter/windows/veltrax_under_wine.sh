@@ -26,6 +26,10 @@ le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
 temp_files() { find "$WINEPREFIX/drive_c/users" -path '*/Temp/*' -type f 2>/dev/null | LC_ALL=C sort; }
 
+# The Linux program, with its temporary files in the work folder. (Not exported: Wine
+# keeps its server's socket under TMPDIR.)
+linux_veltrax() { TMPDIR="$work/runs/linux-temp" "$linux_veltrax" "$@"; }
+
 # Runs the program under Wine in the work folder; sets code (0-255), out and err. The C
 # run time writes a Windows line end, so each line is taken without its carriage return.
 run_exe() {
@@ -38,7 +42,6 @@ run_exe() {
 mkdir -p "$work"
 rm -rf "$work/runs"
 mkdir -p "$work/runs/linux-temp"
-export TMPDIR="$work/runs/linux-temp"  # the Linux build's temporary files
 
 # --- The file: a 64-bit (machine 0x8664) GUI-subsystem (2) program that needs no MinGW DLL.
 pe=$(le32 "$exe" 60)
@@ -61,7 +64,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix $WINEPREFIX (once per build folder)"
   wineboot --init >/dev/null 2>&1 || true
 fi
-wineserver -p 60 >/dev/null 2>&1 || true
+# Persistent only for a while, so that it ends by itself should the kill below miss it.
+wineserver -p 10 >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 temp_before=$(temp_files)
 
@@ -86,7 +90,7 @@ run_exe 'no such folder\input.las' 'runs\missing.rcs'
 # --- A broken LAZ file: -2 and the reader's reason, word for word as on Linux.
 cp "$fixtures/broken_coder.laz" "$work/runs/broken.laz"
 run_exe 'runs\broken.laz' 'runs\broken.rcs'
-linux_err=$(cd "$work" && "$linux_veltrax" runs/broken.laz runs/broken-linux.rcs 2>&1 >/dev/null)
+linux_err=$(cd "$work" && linux_veltrax runs/broken.laz runs/broken-linux.rcs 2>&1 >/dev/null)
 [ "$code" = 254 ] && [ "$err" = "${linux_err//runs\//runs\\}" ] && [[ "$err" == *"unsupported LASzip coder 15"* ]] &&
   pass "a broken LAZ file ends with -2 and its reason" ||
   fail "broken LAZ: exit $code, stderr '$err', Linux said '$linux_err'"
@@ -108,7 +112,7 @@ convert_and_compare() {  # <name> <input> <output> <expected count>
     fail "$name: exit $code, stderr '$err', stdout '$out'"
     return
   fi
-  "$linux_veltrax" "$input" "$output.linux.rcs" 2>/dev/null || { fail "$name: the Linux build failed"; return; }
+  linux_veltrax "$input" "$output.linux.rcs" 2>/dev/null || { fail "$name: the Linux build failed"; return; }
   # All of the scan but its id and each voxel's shuffled order: points, normals, header.
   if "$rcscompare" "$output" "$output.linux.rcs" >"$work/compare.txt" 2>&1; then
     pass "$name: $count points, the same scan content as the Linux build's"
@@ -130,7 +134,7 @@ beside=$(find "$deep" -name '*.tmp')
 # --- A writer failure: the kit error's description on standard output, then the error
 # line and -4 (252), as on Linux. A failed conversion may leave temporary files; they go.
 run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\no such folder\out.rcs'
-linux_out=$(cd "$work" && "$linux_veltrax" "$fixtures/simple.las" 'runs/no such folder/out.rcs' 2>/dev/null)
+linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such folder/out.rcs' 2>/dev/null)
 [ "$code" = 252 ] && [ "$err" = "Error: RCS write failed" ] && [ "$out" = "${linux_out//\//\\}" ] && [ -n "$out" ] &&
   pass "a writer failure prints the kit error on standard output and ends with -4" ||
   fail "writer failure: exit $code, stdout '$out', stderr '$err', Linux printed '$linux_out'"
