@@ -81,11 +81,9 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
     }
   }
   reader.close();
-  // A damaged file may end before its first point; there is then nothing to convert.
-  if (reader.pointsRead() == 0) {
-    reportNoPoints(path, "no point could be read");
-    return LasReadFailed;
-  }
+  // A damaged file may end before its first point: loading still succeeds with what it read (nothing),
+  // and the writer then refuses the empty array; the line says why there is nothing.
+  if (reader.pointsRead() == 0) reportNoPoints(path, "no point could be read");
   if (progress != nullptr) progress(progressContext, 100);
   return Success;
 }

@@ -23,8 +23,9 @@ bool odIsSameFile(const OdString& first, const OdString& second);
 OdString odFolderOfPath(const OdString& path);
 
 // Puts source in target's place in one step, so that target names either its old file or the
-// whole new one, never a mix; source's data reaches the disk first. Raises OdError_FileException
-// naming target on failure, leaving both files as they were.
+// whole new one, never a mix; source's data reaches the disk first and takes the permissions of
+// the file it replaces. Raises OdError_FileException naming target on failure, leaving target as
+// it was.
 void odReplaceFile(const OdString& source, const OdString& target);
 
 // Removes the file; false when nothing could be removed.

@@ -67,6 +67,9 @@ OdString odFolderOfPath(const OdString& path) {
 void odReplaceFile(const OdString& source, const OdString& target) {
   const std::string from = source.toUtf8();
   const std::string to = target.toUtf8();
+  // The replaced file's permissions carry over, as when it was rewritten in place.
+  struct stat replaced {};
+  if (::stat(to.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) ::chmod(from.c_str(), replaced.st_mode & 07777);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
   if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);

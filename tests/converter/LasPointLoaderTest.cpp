@@ -113,18 +113,19 @@ TEST(LasPointLoading, a_file_that_cannot_be_opened_is_not_found) {
   EXPECT_TRUE(records.empty());
 }
 
-// A file that yields no point fails, appends nothing and says why on its own line, as the
-// reader's own errors do.
+// A file that yields no point appends nothing and says why on its own line, as the reader's own
+// errors do: one that declares none fails; one whose points are all cut off loads nothing.
 struct NoPointsCase {
   const char* name;
   long bytesCut;  // from the end of a file of 50 points of 34 bytes
   int points;
   const char* reason;
+  int32_t code;
 };
 
 class LasPointLoadingNoPoints : public ::testing::TestWithParam<NoPointsCase> {};
 
-TEST_P(LasPointLoadingNoPoints, fails_says_why_and_appends_nothing) {
+TEST_P(LasPointLoadingNoPoints, says_why_and_appends_nothing) {
   TempLasFile file("nothing.las");
   if (GetParam().points == 0) {
     file.write(LasSampleOptions{}, {});
@@ -138,7 +139,7 @@ TEST_P(LasPointLoadingNoPoints, fails_says_why_and_appends_nothing) {
   ::testing::internal::CaptureStderr();
   const int32_t code = loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, LasReadFailed);
+  EXPECT_EQ(code, GetParam().code);
   EXPECT_EQ(records.size(), 3u);
   const std::string line = file.path() + ": " + GetParam().reason + "\n";
   ASSERT_GE(said.size(), line.size()) << said;
@@ -146,9 +147,9 @@ TEST_P(LasPointLoadingNoPoints, fails_says_why_and_appends_nothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingNoPoints,
-                         ::testing::Values(NoPointsCase{"declared", 0, 0, "the header declares no points"},
-                                           NoPointsCase{"cut_off", 50 * 34, 50, "no point could be read"},
-                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50, "no point could be read"}),
+                         ::testing::Values(NoPointsCase{"declared", 0, 0, "the header declares no points", LasReadFailed},
+                                           NoPointsCase{"cut_off", 50 * 34, 50, "no point could be read", Success},
+                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50, "no point could be read", Success}),
                          [](const ::testing::TestParamInfo<NoPointsCase>& info) { return std::string(info.param.name); });
 
 TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {

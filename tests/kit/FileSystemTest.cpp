@@ -70,9 +70,13 @@ TEST(FileSystem, replace_puts_the_new_file_in_place_whole) {
   TempFolder folder;
   TempFolder::write(folder.file("out.rcs"), "old scan");
   TempFolder::write(folder.file("out.rcs.new"), "new scan");
+  ASSERT_EQ(::chmod(folder.file("out.rcs").c_str(), 0640), 0);
   odReplaceFile(kitPath(folder.file("out.rcs.new")), kitPath(folder.file("out.rcs")));
   EXPECT_EQ(TempFolder::read(folder.file("out.rcs")), "new scan");
   EXPECT_FALSE(TempFolder::exists(folder.file("out.rcs.new")));
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.file("out.rcs").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << "the replaced file's permissions carry over";
 }
 
 TEST(FileSystem, failed_replace_names_the_target_and_leaves_both_files) {

@@ -29,9 +29,12 @@ string(REPLACE "\n" ";" symbols "${symbols}")
 set(strays)
 set(seen)
 foreach(line ${symbols})
-  # "<address> <type> <name>"; the linker's own markers are in every shared library.
+  # "<address> <type> <name>". Not the library's own: the linker's markers, the run-time type
+  # records of Qt's exported classes that the compiler may emit (with -fsanitize=vptr), and
+  # AddressSanitizer's markers of exported variables.
   string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${line}")
-  if(name MATCHES "^(_end|_edata|__bss_start|_init|_fini)$" OR name STREQUAL "")
+  if(name MATCHES "^(_end|_edata|__bss_start|_init|_fini)$" OR name STREQUAL ""
+     OR name MATCHES "^typeinfo (name )?for Q[A-Za-z]+$" OR name MATCHES "^__odr_asan\\.")
     continue()
   endif()
   string(REGEX REPLACE "^(vtable for |typeinfo for |typeinfo name for |non-virtual thunk to |virtual thunk to )" ""
