@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 
 #include <string>
+#include <vector>
 
 #include "OdErrorTypes.h"
 #include "SystemPath.h"
@@ -65,6 +66,25 @@ bool flushByName(const OdString& path) {
   return !file.valid() || FlushFileBuffers(file.get()) != 0;
 }
 
+// The replaced file's access rules and attributes carry over, as when it was rewritten in place.
+// Read-only is not among them: a read-only target is not replaced.
+void takePermissionsOf(const std::wstring& replaced, const std::wstring& source) {
+  const DWORD attributes = GetFileAttributesW(replaced.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+  DWORD needed = 0;
+  GetFileSecurityW(replaced.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed > 0) {
+    std::vector<BYTE> rules(needed);
+    if (GetFileSecurityW(replaced.c_str(), DACL_SECURITY_INFORMATION, rules.data(), needed, &needed))
+      SetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, rules.data());
+  }
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD sourceAttributes = GetFileAttributesW(source.c_str());
+  if (sourceAttributes != INVALID_FILE_ATTRIBUTES)
+    SetFileAttributesW(source.c_str(), (sourceAttributes & ~kCarried & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kCarried));
+}
+
 }  // namespace
 
 OdPathKind odPathKind(const OdString& path) {
@@ -93,10 +113,12 @@ OdString odFolderOfPath(const OdString& path) {
 }
 
 void odReplaceFile(const OdString& source, const OdString& target) {
+  const std::wstring from = systemPathOf(source);
+  const std::wstring to = systemPathOf(target);
+  takePermissionsOf(to, from);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!flushByName(source)) throw OdError_FileException(eFileWriteError, target);
-  if (!MoveFileExW(systemPathOf(source).c_str(), systemPathOf(target).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw OdError_FileException(replaceErrorCode(GetLastError()), target);
 }
 

@@ -65,6 +65,15 @@ TEST_F(WindowsFileSystem, replace_puts_the_new_file_in_place_whole) {
   EXPECT_FALSE(TempFolder::exists(folder.file("out.rcs.new")));
 }
 
+TEST_F(WindowsFileSystem, replacement_takes_the_attributes_of_the_file_it_replaces) {
+  TempFolder::write(folder.file("out.rcs"), "old scan");
+  TempFolder::write(folder.file("out.rcs.new"), "new scan");
+  ASSERT_TRUE(SetFileAttributesW(at("out.rcs").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  odReplaceFile(at("out.rcs.new"), at("out.rcs"));
+  EXPECT_EQ(TempFolder::read(folder.file("out.rcs")), "new scan");
+  EXPECT_NE(GetFileAttributesW(at("out.rcs").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 TEST_F(WindowsFileSystem, failed_replace_names_the_target_and_leaves_both_files) {
   TempFolder::write(folder.file("new"), "new scan");
   TempFolder::write(folder.file("sub/keep"), "x");
