@@ -67,7 +67,7 @@ void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
 }
 
 void OdRcsVoxelBuilder::buildTree() {
-  treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new OdRcsNodeOfIntraNodeTree);
+  treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new (nodePool) OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
   // The tree does not depend on the order of insertion, only each leaf's list does, and that
   // is put back into increasing order: inserting neighbours one after another keeps the
@@ -80,7 +80,7 @@ void OdRcsVoxelBuilder::buildTree() {
 
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                                       const OdGeExtents3d& cube) {
-  auto* const child = new OdRcsNodeOfIntraNodeTree;
+  auto* const child = new (nodePool) OdRcsNodeOfIntraNodeTree;
   parent->setChild(octant, child);  // the parent owns it from here on
   child->setBox(cube);
   child->setParent(parent);

@@ -66,6 +66,7 @@ class OdRcsVoxelBuilder {
   OdCountedPtr<OdRcsWorkPointArray> ownOrderedPoints;
   double minCell = kMinCell;
   OdInt32 depthLimit = kDepthLimit;
+  OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
   OdUInt32 innerNodeCount = 0;
   OdUInt32 keptCount = 0;
