@@ -50,6 +50,10 @@ class OdRcsVoxelBuilder {
 
   void loadPoints(OdUInt32 count);
   void buildTree();
+  static bool isResumable(const OdGeExtents3d& cube);
+  bool admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const;
+  // insertPoint from node, which the descent from the root passes; returns the leaf reached.
+  OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
   void refineTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                      const OdGeExtents3d& cube);
@@ -68,6 +72,9 @@ class OdRcsVoxelBuilder {
   OdInt32 depthLimit = kDepthLimit;
   OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
+  const OdRcsNodeOfIntraNodeTree* pooledRoot = nullptr;  // the root buildTree made
+  bool treeIsPooledAndRefined = false;                    // and no node holds a list of its own
+  bool severalPointLeavesKnown = false;                   // selectedLeaves lists them, from buildTree
   OdUInt32 innerNodeCount = 0;
   OdUInt32 keptCount = 0;
   OdUInt32 deepestLevel = 0;
