@@ -10,10 +10,12 @@
 namespace {
 
 // Every node block starts with a header saying where it came from; it keeps the node aligned.
-constexpr std::size_t kHeaderSize = alignof(std::max_align_t);
+constexpr std::size_t kHeaderSize = alignof(OdRcsNodeOfIntraNodeTree) > sizeof(unsigned char)
+                                        ? alignof(OdRcsNodeOfIntraNodeTree)
+                                        : sizeof(unsigned char);
 constexpr unsigned char kFromHeap = 0;
 constexpr unsigned char kFromPool = 1;
-constexpr std::size_t kLargestChunk = std::size_t(1) << 20;
+constexpr std::size_t kLargestChunk = std::size_t(1) << 16;
 
 void* afterHeader(void* block, unsigned char origin) {
   *static_cast<unsigned char*>(block) = origin;

@@ -40,8 +40,8 @@ void writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
 OdRcsVoxelBuilder::OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel) : voxel(voxel) {}
 
 OdRcsVoxelBuilder::~OdRcsVoxelBuilder() {
-  // A refined tree of the pool's nodes holds no memory of its own: the pool takes it back
-  // whole, without a walk through every node.
+  // A refined tree of the pool's nodes (buildTree's root and every node newChild made below
+  // it) holds no memory of its own: the pool takes it back whole, without a walk.
   if (treeIsPooledAndRefined && treeRoot.get() == pooledRoot) treeRoot->detachChildren();
   treeRoot.release();
   orderedPoints = nullptr;
