@@ -21,15 +21,25 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
 
 }  // namespace
 
-void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points) {
+void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points,
+                                   OdUInt32 nodeCount) {
   m_nodes.clear();
   m_cubes.clear();
   m_pointIndices.clear();
   m_positions.clear();
   m_slotLeaves.clear();
   m_deepestLevel = 0;
+  // A leaf holds one point at most once refined: the loaded points bound the kept ones.
+  m_pointIndices.reserve(points.size());
+  m_positions.reserve(points.size());
+  m_slotLeaves.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
   OdArray<OdUInt32> parents;
+  if (nodeCount > 0) {
+    m_nodes.reserve(nodeCount);
+    order.reserve(nodeCount);
+    parents.reserve(nodeCount);
+  }
   order.push_back(root);
   parents.push_back(0);
   // Breadth-first numbering puts the children of every node next to one another.

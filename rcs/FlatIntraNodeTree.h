@@ -11,8 +11,9 @@
 
 class OdRcsFlatIntraNodeTree {
  public:
-  // Copies the tree under root; points are the records its indices refer to.
-  void build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points);
+  // Copies the tree under root; points are the records its indices refer to. nodeCount, when
+  // known, is the tree's number of nodes: the copy then takes no more memory than it needs.
+  void build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points, OdUInt32 nodeCount = 0);
 
   // Kept points in breadth-first order of their leaves (slots), and the largest leaf depth.
   OdUInt32 pointCount() const { return static_cast<OdUInt32>(m_pointIndices.size()); }

@@ -35,7 +35,7 @@ OdGeExtents3d queryCube(const OdGePoint3d& p, float h, double cell) {
 void OdRcsVoxelBuilder::estimateNormals() {
   // The flat copy lists the kept points breadth-first by leaf, as a walk of the tree would.
   OdRcsFlatIntraNodeTree tree;
-  tree.build(treeRoot.get(), points);
+  tree.build(treeRoot.get(), points, treeRoot.get() == pooledRoot ? nodeCount : 0);
   if (tree.deepestLevel() > deepestLevel) deepestLevel = tree.deepestLevel();
   if (tree.pointCount() < kMinNeighbours) return;
 

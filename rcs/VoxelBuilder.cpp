@@ -76,6 +76,7 @@ void OdRcsVoxelBuilder::buildTree() {
   treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new (nodePool) OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
   pooledRoot = treeRoot.get();
+  nodeCount = 1;
   treeIsPooledAndRefined = false;
   // The tree does not depend on the order of insertion, only each leaf's list does, and that
   // is put back into increasing order: inserting neighbours one after another keeps the
@@ -126,6 +127,7 @@ bool OdRcsVoxelBuilder::admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcs
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                                       const OdGeExtents3d& cube) {
   auto* const child = new (nodePool) OdRcsNodeOfIntraNodeTree;
+  ++nodeCount;
   parent->setChild(octant, child);  // the parent owns it from here on
   child->setBox(cube);
   child->setParent(parent);
@@ -258,6 +260,7 @@ void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
   parent->addPointIndex(leaf->pointIndex(0));
   parent->detachChildren();
   delete leaf;
+  if (nodeCount > 0) --nodeCount;
 }
 
 void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {

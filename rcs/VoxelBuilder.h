@@ -73,6 +73,7 @@ class OdRcsVoxelBuilder {
   OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
   const OdRcsNodeOfIntraNodeTree* pooledRoot = nullptr;  // the root buildTree made
+  OdUInt32 nodeCount = 0;                                 // nodes of the tree buildTree made, while it stands
   bool treeIsPooledAndRefined = false;                    // and no node holds a list of its own
   bool severalPointLeavesKnown = false;                   // selectedLeaves lists them, from buildTree
   OdUInt32 innerNodeCount = 0;
