@@ -109,7 +109,8 @@ bool OdRcsVoxelBuilder::isResumable(const OdGeExtents3d& cube) {
   const double largest = std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)),
                                   std::max(std::max(std::fabs(lo.y), std::fabs(hi.y)),
                                            std::max(std::fabs(lo.z), std::fabs(hi.z))));
-  return side > 0.0 && side > largest * 1e-9 && hi.y - lo.y == side && hi.z - lo.z == side;
+  // Cells end at 1.5 mm at the least: up to 1e12 m from the centre their middles still lie inside.
+  return side > 0.0 && side > largest * 1e-9 && largest < 1e12 && hi.y - lo.y == side && hi.z - lo.z == side;
 }
 
 // Whether the descent from the root takes the point through node: on each axis the point is
