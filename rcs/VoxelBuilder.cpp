@@ -260,7 +260,8 @@ void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
   parent->setLeaf(true);
   parent->addPointIndex(leaf->pointIndex(0));
   parent->detachChildren();
-  delete leaf;
+  // A refined pooled leaf holds nothing of its own: the pool takes its memory back with the rest.
+  if (!treeIsPooledAndRefined) delete leaf;
   if (nodeCount > 0) --nodeCount;
 }
 
