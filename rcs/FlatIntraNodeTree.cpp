@@ -29,6 +29,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_positions.clear();
   m_slotLeaves.clear();
   m_deepestLevel = 0;
+  m_walk = Walk();
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
   m_positions.reserve(points.size());
@@ -46,6 +47,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   for (std::size_t head = 0; head < order.size(); ++head) {
     const OdRcsNodeOfIntraNodeTree* const node = order[head];
     Node flat{parents[head], static_cast<OdUInt32>(order.size()), 0, 0, 0, node->isLeaf()};
+    countInWalk(node);
     if (node->isLeaf()) {
       flat.first = static_cast<OdUInt32>(m_pointIndices.size());
       flat.count = node->pointIndexCount();
@@ -68,6 +70,22 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
       }
     }
     m_nodes.push_back(flat);
+  }
+}
+
+void OdRcsFlatIntraNodeTree::countInWalk(const OdRcsNodeOfIntraNodeTree* node) {
+  const OdUInt32 d = node->depth();
+  if (d > m_walk.deepest) m_walk.deepest = d;
+  if (d >= Walk::kDepths) {
+    m_walk.regular = false;
+    return;
+  }
+  if (node->isLeaf()) {
+    ++m_walk.leafCounts[d];
+    if (node->pointIndexCount() != 1) m_walk.regular = false;
+  } else {
+    ++m_walk.innerCounts[d];
+    ++m_walk.innerNodes;
   }
 }
 

@@ -37,7 +37,14 @@ void OdRcsVoxelBuilder::estimateNormals() {
   OdRcsFlatIntraNodeTree tree;
   tree.build(treeRoot.get(), points, treeRoot.get() == pooledRoot ? nodeCount : 0);
   if (tree.deepestLevel() > deepestLevel) deepestLevel = tree.deepestLevel();
-  if (tree.pointCount() < kMinNeighbours) return;
+  if (tree.pointCount() >= kMinNeighbours) estimateNormalsWith(tree);
+  // The same walk as the point ordering's, of the same tree: it need not walk again.
+  treeWalk = tree.walk();
+  treeWalkKept = tree.takePointIndices();
+  walkedRoot = treeRoot.get();
+}
+
+void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
 
   // Twice the side of the deepest cells.
   const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);

@@ -76,6 +76,7 @@ void OdRcsVoxelBuilder::buildTree() {
   treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new (nodePool) OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
   pooledRoot = treeRoot.get();
+  walkedRoot = nullptr;
   nodeCount = 1;
   treeIsPooledAndRefined = false;
   // The tree does not depend on the order of insertion, only each leaf's list does, and that
@@ -184,6 +185,7 @@ void OdRcsVoxelBuilder::refineTree() {
   // insertion has listed the leaves with several points already, in another order.
   if (!severalPointLeavesKnown) collectLeaves(&hasSeveralPoints, selectedLeaves);
   severalPointLeavesKnown = false;
+  walkedRoot = nullptr;
   while (!selectedLeaves.empty()) {
     OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
     selectedLeaves.pop_back();
@@ -243,6 +245,7 @@ void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
 }
 
 void OdRcsVoxelBuilder::collapseSingleChildren() {
+  walkedRoot = nullptr;
   // A fold changes only the parent, which may then fold in turn: following parents up
   // gives the same tree as collecting the whole tree again after each level.
   collectLeaves(&isCollapsible, selectedLeaves);

@@ -2,6 +2,7 @@
 // Builds one voxel: thins its points on an inner octree, estimates normals,
 // orders the points and writes the voxel data file.
 
+#include "FlatIntraNodeTree.h"
 #include "GePoint3d.h"
 #include "NodeOfIntraNodeTree.h"
 #include "NodeOfMainOctree.h"
@@ -10,7 +11,6 @@
 #include "OdStreamBuf.h"
 #include "WorkPoint.h"
 
-class OdRcsFlatIntraNodeTree;
 
 typedef OdArray<OdRcsWorkPoint> OdRcsWorkPointArray;
 typedef OdArray<OdRcsNodeOfIntraNodeTree*> OdRcsIntraNodeArray;
@@ -59,8 +59,11 @@ class OdRcsVoxelBuilder {
                                      const OdGeExtents3d& cube);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
+  void estimateNormalsWith(OdRcsFlatIntraNodeTree& tree);
   void estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
   void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h);
+  // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
+  OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
   void writeDataFile(const OdString& path);
 
   OdRcsNodeOfMainOctree* voxel;
@@ -76,6 +79,10 @@ class OdRcsVoxelBuilder {
   OdUInt32 nodeCount = 0;                                 // nodes of the tree buildTree made, while it stands
   bool treeIsPooledAndRefined = false;                    // and no node holds a list of its own
   bool severalPointLeavesKnown = false;                   // selectedLeaves lists them, from buildTree
+  // The walk of the tree under walkedRoot that estimateNormals made, with the kept points' indices.
+  OdRcsFlatIntraNodeTree::Walk treeWalk;
+  OdArray<OdUInt32> treeWalkKept;
+  const OdRcsNodeOfIntraNodeTree* walkedRoot = nullptr;
   OdUInt32 innerNodeCount = 0;
   OdUInt32 keptCount = 0;
   OdUInt32 deepestLevel = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "NormalIndex.h"
@@ -220,6 +221,39 @@ TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {
               encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)))
         << GetParam().name << " point " << k;
   }
+}
+
+// The point ordering takes the depth structure from the normal estimation's walk of the tree.
+TEST_P(AgainstPlainRules, ordering_after_the_normals_matches_a_walk_of_its_own) {
+  buildQuickly();
+  m_builder.estimateNormals();
+  m_builder.orderPoints();
+  OdRcsNodeOfMainOctree voxel;
+  voxel.setBox(GetParam().cube);
+  OdRcsVoxelBuilder walking(&voxel);
+  Probe::points(walking).assign(GetParam().points.begin(), GetParam().points.end());
+  Probe::buildTree(walking);
+  Probe::refineTree(walking);
+  walking.collapseSingleChildren();
+  walking.orderPoints();
+
+  EXPECT_EQ(m_voxel.levels(), voxel.levels());
+  EXPECT_EQ(std::vector<OdInt32>(m_voxel.innerNodeCounts().begin(), m_voxel.innerNodeCounts().end()),
+            std::vector<OdInt32>(voxel.innerNodeCounts().begin(), voxel.innerNodeCounts().end()));
+  EXPECT_EQ(std::vector<OdInt32>(m_voxel.leafCounts().begin(), m_voxel.leafCounts().end()),
+            std::vector<OdInt32>(voxel.leafCounts().begin(), voxel.leafCounts().end()));
+  EXPECT_EQ(m_voxel.numPoints(), voxel.numPoints());
+  EXPECT_EQ(Probe::innerNodeCount(m_builder), Probe::innerNodeCount(walking));
+  ASSERT_EQ(Probe::keptCount(m_builder), Probe::keptCount(walking));
+  // The stored order is random; the points stored are the same.
+  const auto positions = [](const OdRcsWorkPointArray& points, OdUInt32 count) {
+    std::vector<std::tuple<double, double, double>> out;
+    for (OdUInt32 i = 0; i < count; ++i) out.emplace_back(points[i].x, points[i].y, points[i].z);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(positions(*Probe::orderedPoints(m_builder), Probe::keptCount(m_builder)),
+            positions(*Probe::orderedPoints(walking), Probe::keptCount(walking)));
 }
 
 // A point's descent may resume at a node only when the descent from the root passes it.
