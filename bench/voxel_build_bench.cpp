@@ -126,9 +126,29 @@ void BM_Normals(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(OdRcsVoxelBuilderProbe::points(prepared.builder).size()));
 }
 
+// Everything of a build but the files: tree, normals, depth structure and final order.
+void BM_BuildInMemory(benchmark::State& state) {
+  const VoxelInput in = input(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    OdRcsNodeOfMainOctree voxel;
+    voxel.setBox(in.cube);
+    OdRcsVoxelBuilder builder(&voxel);
+    OdRcsVoxelBuilderProbe::points(builder).assign(in.points.begin(), in.points.end());
+    OdRcsVoxelBuilderProbe::buildTree(builder);
+    OdRcsVoxelBuilderProbe::refineTree(builder);
+    builder.collapseSingleChildren();
+    builder.estimateNormals();
+    builder.orderPoints();
+    benchmark::DoNotOptimize(voxel.numPoints());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.points.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_InnerTree)->ArgNames({"kind", "points"})->Args({0, 8000})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Normals)->ArgNames({"kind", "points"})->Args({0, 8000})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_BuildInMemory)->ArgNames({"kind", "points"})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
