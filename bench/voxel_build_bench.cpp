@@ -146,7 +146,7 @@ void BM_BuildInMemory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_InnerTree)->ArgNames({"kind", "points"})->Args({0, 8000})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InnerTree)->ArgNames({"kind", "points"})->Args({0, 300000})->Args({0, 8000})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Normals)->ArgNames({"kind", "points"})->Args({0, 8000})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_BuildInMemory)->ArgNames({"kind", "points"})->Args({0, 30000})->Args({1, 30000})->Args({2, 0})->Args({3, 0})->Args({4, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
