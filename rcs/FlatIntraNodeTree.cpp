@@ -100,10 +100,14 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
                                     const OdGePoint3d& Q) {
   const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
   const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
-  m_queue.clear();
-  m_queue.push_back(startNode(from, q, Q));
-  for (std::size_t head = 0; head < m_queue.size(); ++head) {
-    const Node& node = m_nodes[m_queue[head]];
+  // The queue's length and end live in registers; its array only grows, once per voxel at most.
+  if (m_queue.size() < 64) m_queue.resize(64);
+  OdUInt32* queue = m_queue.data();
+  std::size_t capacity = m_queue.size();
+  std::size_t tail = 0;
+  queue[tail++] = startNode(from, q, Q);
+  for (std::size_t head = 0; head < tail; ++head) {
+    const Node& node = m_nodes[queue[head]];
     if (node.leaf) {
       for (OdUInt32 slot = node.first; slot < node.first + node.count; ++slot)
         if (isInside(m_positions[slot], q, Q)) slots.push_back(slot);
@@ -116,8 +120,13 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
         meetingHalves(lo.x, lo.x + (hi.x - lo.x) * 0.5, hi.x, low.x, high.x, 0x55u) &
         meetingHalves(lo.y, lo.y + (hi.y - lo.y) * 0.5, hi.y, low.y, high.y, 0x33u) &
         meetingHalves(lo.z, lo.z + (hi.z - lo.z) * 0.5, hi.z, low.z, high.z, 0x0Fu);
+    if (tail + 8 > capacity) {
+      m_queue.resize(capacity * 2);
+      queue = m_queue.data();
+      capacity = m_queue.size();
+    }
     OdUInt32 child = node.firstChild;
     for (unsigned present = node.childMask; present != 0; present &= present - 1, ++child)
-      if (meeting & present & (0u - present)) m_queue.push_back(child);
+      if (meeting & present & (0u - present)) queue[tail++] = child;
   }
 }
