@@ -21,21 +21,33 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
 
 }  // namespace
 
-void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points) {
+void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points,
+                                   OdUInt32 nodeCount) {
   m_nodes.clear();
   m_cubes.clear();
   m_pointIndices.clear();
   m_positions.clear();
   m_slotLeaves.clear();
   m_deepestLevel = 0;
+  m_walk = Walk();
+  // A leaf holds one point at most once refined: the loaded points bound the kept ones.
+  m_pointIndices.reserve(points.size());
+  m_positions.reserve(points.size());
+  m_slotLeaves.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
   OdArray<OdUInt32> parents;
+  if (nodeCount > 0) {
+    m_nodes.reserve(nodeCount);
+    order.reserve(nodeCount);
+    parents.reserve(nodeCount);
+  }
   order.push_back(root);
   parents.push_back(0);
   // Breadth-first numbering puts the children of every node next to one another.
   for (std::size_t head = 0; head < order.size(); ++head) {
     const OdRcsNodeOfIntraNodeTree* const node = order[head];
     Node flat{parents[head], static_cast<OdUInt32>(order.size()), 0, 0, 0, node->isLeaf()};
+    countInWalk(node);
     if (node->isLeaf()) {
       flat.first = static_cast<OdUInt32>(m_pointIndices.size());
       flat.count = node->pointIndexCount();
@@ -61,6 +73,22 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   }
 }
 
+void OdRcsFlatIntraNodeTree::countInWalk(const OdRcsNodeOfIntraNodeTree* node) {
+  const OdUInt32 d = node->depth();
+  if (d > m_walk.deepest) m_walk.deepest = d;
+  if (d >= Walk::kDepths) {
+    m_walk.regular = false;
+    return;
+  }
+  if (node->isLeaf()) {
+    ++m_walk.leafCounts[d];
+    if (node->pointIndexCount() != 1) m_walk.regular = false;
+  } else {
+    ++m_walk.innerCounts[d];
+    ++m_walk.innerNodes;
+  }
+}
+
 OdUInt32 OdRcsFlatIntraNodeTree::startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const {
   OdUInt32 index = m_nodes[m_slotLeaves[from]].parent;
   if (m_nodes[index].leaf) return index;  // the root alone
@@ -72,10 +100,14 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
                                     const OdGePoint3d& Q) {
   const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
   const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
-  m_queue.clear();
-  m_queue.push_back(startNode(from, q, Q));
-  for (std::size_t head = 0; head < m_queue.size(); ++head) {
-    const Node& node = m_nodes[m_queue[head]];
+  // The queue's length and end live in registers; its array only grows, once per voxel at most.
+  if (m_queue.size() < 64) m_queue.resize(64);
+  OdUInt32* queue = m_queue.data();
+  std::size_t capacity = m_queue.size();
+  std::size_t tail = 0;
+  queue[tail++] = startNode(from, q, Q);
+  for (std::size_t head = 0; head < tail; ++head) {
+    const Node& node = m_nodes[queue[head]];
     if (node.leaf) {
       for (OdUInt32 slot = node.first; slot < node.first + node.count; ++slot)
         if (isInside(m_positions[slot], q, Q)) slots.push_back(slot);
@@ -88,8 +120,13 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
         meetingHalves(lo.x, lo.x + (hi.x - lo.x) * 0.5, hi.x, low.x, high.x, 0x55u) &
         meetingHalves(lo.y, lo.y + (hi.y - lo.y) * 0.5, hi.y, low.y, high.y, 0x33u) &
         meetingHalves(lo.z, lo.z + (hi.z - lo.z) * 0.5, hi.z, low.z, high.z, 0x0Fu);
+    if (tail + 8 > capacity) {
+      m_queue.resize(capacity * 2);
+      queue = m_queue.data();
+      capacity = m_queue.size();
+    }
     OdUInt32 child = node.firstChild;
     for (unsigned present = node.childMask; present != 0; present &= present - 1, ++child)
-      if (meeting & present & (0u - present)) m_queue.push_back(child);
+      if (meeting & present & (0u - present)) queue[tail++] = child;
   }
 }

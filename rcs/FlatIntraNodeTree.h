@@ -3,6 +3,8 @@
 // with the positions of its kept points in the same order: the neighbour searches of the
 // normal estimation walk it instead of the scattered nodes.
 
+#include <utility>
+
 #include "GeExtents3d.h"
 #include "GePoint3d.h"
 #include "NodeOfIntraNodeTree.h"
@@ -11,14 +13,28 @@
 
 class OdRcsFlatIntraNodeTree {
  public:
-  // Copies the tree under root; points are the records its indices refer to.
-  void build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points);
+  // What the copy's breadth-first walk met, by depth: the depth structure of the tree.
+  struct Walk {
+    static constexpr OdUInt32 kDepths = 32;
+    OdInt32 innerCounts[kDepths] = {};
+    OdInt32 leafCounts[kDepths] = {};
+    OdUInt32 innerNodes = 0;
+    OdUInt32 deepest = 0;  // of any node
+    bool regular = true;   // every depth below kDepths and every leaf with exactly one point
+  };
+
+  // Copies the tree under root; points are the records its indices refer to. nodeCount, when
+  // known, is the tree's number of nodes: the copy then takes no more memory than it needs.
+  void build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points, OdUInt32 nodeCount = 0);
 
   // Kept points in breadth-first order of their leaves (slots), and the largest leaf depth.
   OdUInt32 pointCount() const { return static_cast<OdUInt32>(m_pointIndices.size()); }
   OdUInt32 pointIndex(OdUInt32 slot) const { return m_pointIndices[slot]; }
   const OdGePoint3d& position(OdUInt32 slot) const { return m_positions[slot]; }
   OdUInt32 deepestLevel() const { return m_deepestLevel; }
+  const Walk& walk() const { return m_walk; }
+  // Hands over the kept points' indices in slot order, leaving the copy without them.
+  OdArray<OdUInt32> takePointIndices() { return std::move(m_pointIndices); }
 
   // Appends the slot of every kept point inside the cube (minimum q, maximum Q, with the
   // search tolerance), in breadth-first order of their leaves, that is in slot order. The
@@ -44,6 +60,7 @@ class OdRcsFlatIntraNodeTree {
     bool leaf;
   };
 
+  void countInWalk(const OdRcsNodeOfIntraNodeTree* node);
   OdUInt32 startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const;
 
   OdArray<Node> m_nodes;
@@ -52,5 +69,6 @@ class OdRcsFlatIntraNodeTree {
   OdArray<OdGePoint3d> m_positions;
   OdArray<OdUInt32> m_slotLeaves;  // the node of each slot
   OdUInt32 m_deepestLevel = 0;
+  Walk m_walk;
   OdArray<OdUInt32> m_queue;  // breadth-first; reused by every search
 };

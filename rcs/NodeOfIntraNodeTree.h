@@ -2,6 +2,8 @@
 // Node of the octree built inside one voxel; its leaves hold indices into the voxel's points.
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "OctreeNode.h"
 #include "OdTypes.h"
@@ -19,10 +21,37 @@ class OdRcsPointIndexRange {
   const OdUInt32* m_last;
 };
 
+// Memory for the nodes of one inner tree, handed out in order and given back all at once when
+// the pool goes: a voxel's tree has up to about twice as many nodes as points, and one heap
+// block per node costs more than building the node. The pool must outlive its nodes.
+class OdRcsIntraNodePool {
+ public:
+  OdRcsIntraNodePool() = default;
+  ~OdRcsIntraNodePool();
+  OdRcsIntraNodePool(const OdRcsIntraNodePool&) = delete;
+  OdRcsIntraNodePool& operator=(const OdRcsIntraNodePool&) = delete;
+
+  // size bytes aligned for any node; raises OdError(eOutOfMemory) when no memory is left.
+  void* allocate(std::size_t size);
+
+ private:
+  std::vector<void*> m_chunks;
+  char* m_next = nullptr;
+  char* m_end = nullptr;
+  std::size_t m_chunkSize = 4096;
+};
+
 class OdRcsNodeOfIntraNodeTree : public OdRcsOctreeNode {
  public:
   OdRcsNodeOfIntraNodeTree() = default;
   ~OdRcsNodeOfIntraNodeTree() override;
+
+  // A node made with plain new has a heap block of its own; one made with new (pool) lives
+  // in the pool. Deleting either runs its destructor; only the heap block is freed at once.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, OdRcsIntraNodePool& pool);
+  static void operator delete(void* node);
+  static void operator delete(void* node, OdRcsIntraNodePool& pool);
 
   // Raises OdError(eOutOfMemory) when the list cannot grow.
   void addPointIndex(OdUInt32 index);

@@ -1,17 +1,14 @@
 // The voxel's depth structure and the final order of its kept points.
 
+#include <algorithm>
+
 #include "OdError.h"
 #include "OdErrorTypes.h"
 #include "PointShuffle.h"
 #include "VoxelBuilder.h"
 
-void OdRcsVoxelBuilder::orderPoints() {
-  const OdUInt32 loaded = static_cast<OdUInt32>(points.size());
-  OdArray<OdUInt32> kept(loaded);
-  OdInt32 innerCounts[kMaxTreeDepth] = {};
-  OdInt32 leafCounts[kMaxTreeDepth] = {};
+OdUInt32 OdRcsVoxelBuilder::walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts) {
   OdUInt32 keptSoFar = 0;
-
   nodeQueue.clear();
   nodeQueue.push_back(treeRoot.get());
   for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
@@ -32,7 +29,31 @@ void OdRcsVoxelBuilder::orderPoints() {
     for (OdUInt8 octant = 0; octant < 8; ++octant)
       if (OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) nodeQueue.push_back(child);
   }
-  keptCount = keptSoFar;
+  return keptSoFar;
+}
+
+void OdRcsVoxelBuilder::orderPoints() {
+  const OdUInt32 loaded = static_cast<OdUInt32>(points.size());
+  OdArray<OdUInt32> kept;
+  OdInt32 innerCounts[kMaxTreeDepth] = {};
+  OdInt32 leafCounts[kMaxTreeDepth] = {};
+  // The normal estimation walked this very tree in the same order; a tree the guards below
+  // would reject is walked again, so that they raise as they would.
+  const bool walked = walkedRoot != nullptr && walkedRoot == treeRoot.get() && walkedRoot == pooledRoot &&
+                      treeWalk.regular && treeWalkKept.size() <= loaded;
+  if (walked) {
+    if (static_cast<OdInt64>(treeWalk.deepest) >= voxel->levels())
+      voxel->setLevels(static_cast<OdInt32>(treeWalk.deepest + 1));
+    std::copy(treeWalk.innerCounts, treeWalk.innerCounts + kMaxTreeDepth, innerCounts);
+    std::copy(treeWalk.leafCounts, treeWalk.leafCounts + kMaxTreeDepth, leafCounts);
+    innerNodeCount += treeWalk.innerNodes;
+    kept.swap(treeWalkKept);
+    keptCount = static_cast<OdUInt32>(kept.size());
+  } else {
+    kept.setLogicalLength(loaded);
+    keptCount = walkTree(kept, innerCounts, leafCounts);
+  }
+  walkedRoot = nullptr;
 
   if (keptCount == loaded) {
     // Nothing was dropped: the order of the first shuffle stands.

@@ -1,5 +1,8 @@
 #include "VoxelBuilder.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "OdError.h"
 #include "OdErrorTypes.h"
 #include "PackedPoint.h"
@@ -37,6 +40,9 @@ void writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
 OdRcsVoxelBuilder::OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel) : voxel(voxel) {}
 
 OdRcsVoxelBuilder::~OdRcsVoxelBuilder() {
+  // A refined tree of the pool's nodes (buildTree's root and every node newChild made below
+  // it) holds no memory of its own: the pool takes it back whole, without a walk.
+  if (treeIsPooledAndRefined && treeRoot.get() == pooledRoot) treeRoot->detachChildren();
   treeRoot.release();
   orderedPoints = nullptr;
   ownOrderedPoints.release();
@@ -67,20 +73,63 @@ void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
 }
 
 void OdRcsVoxelBuilder::buildTree() {
-  treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new OdRcsNodeOfIntraNodeTree);
+  treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new (nodePool) OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
+  pooledRoot = treeRoot.get();
+  walkedRoot = nullptr;
+  nodeCount = 1;
+  treeIsPooledAndRefined = false;
   // The tree does not depend on the order of insertion, only each leaf's list does, and that
   // is put back into increasing order: inserting neighbours one after another keeps the
-  // descent in cache and the nodes of one region together in memory.
+  // descent in cache and the nodes of one region together in memory, and lets a point start
+  // its descent where the one before it ended.
   const OdArray<OdUInt32> order = odrcsSpatialOrder(points, voxel->box());
-  for (const OdUInt32 index : order) insertPoint(index);
-  collectLeaves(&hasSeveralPoints, selectedLeaves);
-  for (OdRcsNodeOfIntraNodeTree* leaf : selectedLeaves) leaf->sortPointIndices();
+  selectedLeaves.clear();
+  OdRcsNodeOfIntraNodeTree* leaf = treeRoot.get();
+  const bool resumable = isResumable(treeRoot->box());
+  for (const OdUInt32 index : order) {
+    OdRcsNodeOfIntraNodeTree* from = treeRoot.get();
+    if (resumable) {
+      const OdRcsWorkPoint& point = points.at(index);
+      for (from = leaf; from != treeRoot.get() && !admits(from, point); from = from->parentNode()) {
+      }
+    }
+    leaf = insertFrom(from, index);
+    if (leaf->pointIndexCount() == 2) selectedLeaves.push_back(leaf);
+  }
+  for (OdRcsNodeOfIntraNodeTree* const several : selectedLeaves) several->sortPointIndices();
+  severalPointLeavesKnown = true;
+}
+
+bool OdRcsVoxelBuilder::isResumable(const OdGeExtents3d& cube) {
+  // The faces of a cell are middles of its ancestors, or faces of the root; telling them
+  // apart by value needs every middle to lie strictly inside its cell.
+  const OdGePoint3d& lo = cube.minPoint();
+  const OdGePoint3d& hi = cube.maxPoint();
+  const double side = hi.x - lo.x;
+  const double largest = std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)),
+                                  std::max(std::max(std::fabs(lo.y), std::fabs(hi.y)),
+                                           std::max(std::fabs(lo.z), std::fabs(hi.z))));
+  // Cells end at 1.5 mm at the least: up to 1e12 m from the centre their middles still lie inside.
+  return side > 0.0 && side > largest * 1e-9 && largest < 1e12 && hi.y - lo.y == side && hi.z - lo.z == side;
+}
+
+// Whether the descent from the root takes the point through node: on each axis the point is
+// not below a lower face and below an upper face that a middle of an ancestor made.
+bool OdRcsVoxelBuilder::admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const {
+  const OdGePoint3d& lo = node->box().minPoint();
+  const OdGePoint3d& hi = node->box().maxPoint();
+  const OdGePoint3d& rootLo = treeRoot->box().minPoint();
+  const OdGePoint3d& rootHi = treeRoot->box().maxPoint();
+  return (lo.x == rootLo.x || p.x >= lo.x) && (hi.x == rootHi.x || p.x < hi.x) &&
+         (lo.y == rootLo.y || p.y >= lo.y) && (hi.y == rootHi.y || p.y < hi.y) &&
+         (lo.z == rootLo.z || p.z >= lo.z) && (hi.z == rootHi.z || p.z < hi.z);
 }
 
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                                       const OdGeExtents3d& cube) {
-  auto* const child = new OdRcsNodeOfIntraNodeTree;
+  auto* const child = new (nodePool) OdRcsNodeOfIntraNodeTree;
+  ++nodeCount;
   parent->setChild(octant, child);  // the parent owns it from here on
   child->setBox(cube);
   child->setParent(parent);
@@ -88,8 +137,9 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* 
   return child;
 }
 
-void OdRcsVoxelBuilder::insertPoint(OdUInt32 index) {
-  OdRcsNodeOfIntraNodeTree* node = treeRoot.get();
+void OdRcsVoxelBuilder::insertPoint(OdUInt32 index) { insertFrom(treeRoot.get(), index); }
+
+OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index) {
   while (!node->isLeaf()) {
     const OdRcsWorkPoint& point = points.at(index);
     OdGeExtents3d cube;
@@ -102,6 +152,7 @@ void OdRcsVoxelBuilder::insertPoint(OdUInt32 index) {
     node = child;
   }
   node->addPointIndex(index);
+  return node;
 }
 
 bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
@@ -130,11 +181,15 @@ bool OdRcsVoxelBuilder::isCollapsible(const OdRcsNodeOfIntraNodeTree* node) {
 
 void OdRcsVoxelBuilder::refineTree() {
   // Refining a leaf touches nothing but the leaf and its new children, so working through
-  // those children instead of collecting the whole tree again gives the same tree.
-  collectLeaves(&hasSeveralPoints, selectedLeaves);
+  // those children instead of collecting the whole tree again gives the same tree. The
+  // insertion has listed the leaves with several points already, in another order.
+  if (!severalPointLeavesKnown) collectLeaves(&hasSeveralPoints, selectedLeaves);
+  severalPointLeavesKnown = false;
+  walkedRoot = nullptr;
   while (!selectedLeaves.empty()) {
     OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
     selectedLeaves.pop_back();
+    if (!leaf->isLeaf() || !hasSeveralPoints(leaf)) continue;
     refineLeaf(leaf);
     if (leaf->isLeaf()) continue;
     for (OdUInt8 octant = 0; octant < 8; ++octant) {
@@ -142,6 +197,8 @@ void OdRcsVoxelBuilder::refineTree() {
       if (child != nullptr && hasSeveralPoints(child)) selectedLeaves.push_back(child);
     }
   }
+  // Every list of several indices is gone with its leaf's refinement.
+  treeIsPooledAndRefined = treeRoot.get() == pooledRoot;
 }
 
 void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
@@ -188,6 +245,7 @@ void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
 }
 
 void OdRcsVoxelBuilder::collapseSingleChildren() {
+  walkedRoot = nullptr;
   // A fold changes only the parent, which may then fold in turn: following parents up
   // gives the same tree as collecting the whole tree again after each level.
   collectLeaves(&isCollapsible, selectedLeaves);
@@ -205,7 +263,9 @@ void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
   parent->setLeaf(true);
   parent->addPointIndex(leaf->pointIndex(0));
   parent->detachChildren();
-  delete leaf;
+  // A refined pooled leaf holds nothing of its own: the pool takes its memory back with the rest.
+  if (!treeIsPooledAndRefined) delete leaf;
+  if (nodeCount > 0) --nodeCount;
 }
 
 void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {

@@ -2,6 +2,7 @@
 // Builds one voxel: thins its points on an inner octree, estimates normals,
 // orders the points and writes the voxel data file.
 
+#include "FlatIntraNodeTree.h"
 #include "GePoint3d.h"
 #include "NodeOfIntraNodeTree.h"
 #include "NodeOfMainOctree.h"
@@ -10,7 +11,6 @@
 #include "OdStreamBuf.h"
 #include "WorkPoint.h"
 
-class OdRcsFlatIntraNodeTree;
 
 typedef OdArray<OdRcsWorkPoint> OdRcsWorkPointArray;
 typedef OdArray<OdRcsNodeOfIntraNodeTree*> OdRcsIntraNodeArray;
@@ -50,13 +50,20 @@ class OdRcsVoxelBuilder {
 
   void loadPoints(OdUInt32 count);
   void buildTree();
+  static bool isResumable(const OdGeExtents3d& cube);
+  bool admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const;
+  // insertPoint from node, which the descent from the root passes; returns the leaf reached.
+  OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
   void refineTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                      const OdGeExtents3d& cube);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
+  void estimateNormalsWith(OdRcsFlatIntraNodeTree& tree);
   void estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
   void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h);
+  // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
+  OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
   void writeDataFile(const OdString& path);
 
   OdRcsNodeOfMainOctree* voxel;
@@ -66,7 +73,16 @@ class OdRcsVoxelBuilder {
   OdCountedPtr<OdRcsWorkPointArray> ownOrderedPoints;
   double minCell = kMinCell;
   OdInt32 depthLimit = kDepthLimit;
+  OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
+  const OdRcsNodeOfIntraNodeTree* pooledRoot = nullptr;  // the root buildTree made
+  OdUInt32 nodeCount = 0;                                 // nodes of the tree buildTree made, while it stands
+  bool treeIsPooledAndRefined = false;                    // and no node holds a list of its own
+  bool severalPointLeavesKnown = false;                   // selectedLeaves lists them, from buildTree
+  // The walk of the tree under walkedRoot that estimateNormals made, with the kept points' indices.
+  OdRcsFlatIntraNodeTree::Walk treeWalk;
+  OdArray<OdUInt32> treeWalkKept;
+  const OdRcsNodeOfIntraNodeTree* walkedRoot = nullptr;
   OdUInt32 innerNodeCount = 0;
   OdUInt32 keptCount = 0;
   OdUInt32 deepestLevel = 0;

@@ -35,7 +35,9 @@ void processSequentially(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
 void processInParallel(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
   OdRxThreadPoolServicePtr service = loadThreadPoolService();
   const unsigned processors = service->numLogicalProcessors();
-  VoxelCursorPtr cursor(new VoxelCursor{&voxels, voxels.begin()});
+  // The voxel list itself keeps its order: it is the order of the file.
+  OdRcsVoxelList workList = odrcsVoxelWorkOrder(voxels);
+  VoxelCursorPtr cursor(new VoxelCursor{&workList, workList.begin(), workList.size(), processors});
   OdApcAtomPtr item = newLeafNodeProc(cursor, odrcsVoxelBatchSize(voxels.size(), processors), build);
   OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
   try {
@@ -72,6 +74,21 @@ OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors) {
   return capped > 1 ? capped : 1;
 }
 
+OdRcsVoxelList odrcsVoxelWorkOrder(const OdRcsVoxelList& voxels) {
+  OdRcsVoxelList order(voxels.begin(), voxels.end());
+  // A stable sort: equal sizes stay in list order.
+  order.sort([](const OdRcsNodeOfMainOctree* a, const OdRcsNodeOfMainOctree* b) {
+    return a->numPoints() > b->numPoints();
+  });
+  return order;
+}
+
+OdUInt64 odrcsVoxelsToTake(OdUInt64 batchSize, OdUInt64 remaining, OdUInt64 runs) {
+  const OdUInt64 share = remaining / (2 * (runs > 0 ? runs : 1));
+  const OdUInt64 take = share < batchSize ? share : batchSize;
+  return take > 1 ? take : 1;
+}
+
 void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build) {
   if (multiThreaded) {
     processInParallel(voxels, build);
@@ -103,10 +120,12 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots) {
   const OdUInt64 limit = batchSize == 0 ? 1 : (batchSize < kMaxBatchSize ? batchSize : kMaxBatchSize);
   std::lock_guard<OdCriticalSection> guard(lock);
   if (cursor.isNull()) return 0;
+  const OdUInt64 wanted = odrcsVoxelsToTake(limit, cursor->remaining, cursor->runs);
   OdUInt64 taken = 0;
-  while (taken < limit && cursor->position != cursor->list->end()) {
+  while (taken < wanted && cursor->position != cursor->list->end()) {
     slots[taken++] = *cursor->position;
     ++cursor->position;
   }
+  cursor->remaining -= taken < cursor->remaining ? taken : cursor->remaining;
   return taken;
 }

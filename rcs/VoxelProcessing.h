@@ -15,6 +15,8 @@
 struct VoxelCursor {
   OdRcsVoxelList* list = nullptr;
   OdRcsVoxelList::iterator position;  // the list's end once every voxel is handed out
+  OdUInt64 remaining = 0;             // voxels from position to the end
+  OdUInt64 runs = 1;                  // runs that share the list
 };
 
 typedef OdCountedPtr<VoxelCursor> VoxelCursorPtr;
@@ -28,8 +30,16 @@ void odrcsBuildVoxel(OdRcsNodeOfMainOctree* voxel);
 // Voxels one run takes under the lock: voxelCount / processors, at most 100, at least 1.
 OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors);
 
+// The order in which the parallel mode hands the voxels out: the largest (most points) first,
+// voxels of equal size in list order, so that the last builds to start are short ones.
+OdRcsVoxelList odrcsVoxelWorkOrder(const OdRcsVoxelList& voxels);
+
+// Voxels one run takes under the lock: the batch size, but no more than a share of what is
+// left for each run, so that the last voxels are spread over every run.
+OdUInt64 odrcsVoxelsToTake(OdUInt64 batchSize, OdUInt64 remaining, OdUInt64 runs);
+
 // Applies build to every voxel of the list exactly once: in list order on this thread, or
-// spread over the "ThreadPool" module's threads. Raises what a build raised.
+// spread over the "ThreadPool" module's threads, largest first. Raises what a build raised.
 void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build);
 
 class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {

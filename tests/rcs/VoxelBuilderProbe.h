@@ -40,5 +40,8 @@ struct OdRcsVoxelBuilderProbe {
   static void orderLoadedPoints(B& b) { b.orderedPoints = &b.points; }
 
   static void buildTree(B& b) { b.buildTree(); }
+  static bool admits(const B& b, const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) {
+    return b.admits(node, p);
+  }
   static void refineTree(B& b) { b.refineTree(); }
 };

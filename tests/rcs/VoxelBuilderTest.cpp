@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <set>
@@ -355,6 +356,48 @@ TEST_F(InnerTree, collects_leaves_breadth_first_in_octant_order) {
   EXPECT_EQ(leaves[2]->pointIndex(0), 0u);  // octant 7
   EXPECT_FALSE(m_builder.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves));
   EXPECT_TRUE(leaves.empty());
+}
+
+}  // namespace
+
+// --- the pool of inner tree nodes ---
+
+namespace {
+
+TEST(IntraNodePool, hands_out_aligned_blocks_that_do_not_overlap_across_chunks) {
+  OdRcsIntraNodePool pool;
+  std::vector<OdRcsNodeOfIntraNodeTree*> nodes;
+  for (int i = 0; i < 5000; ++i) {
+    nodes.push_back(new (pool) OdRcsNodeOfIntraNodeTree);
+    nodes.back()->setDepth(static_cast<OdUInt32>(i));
+    nodes.back()->addPointIndex(static_cast<OdUInt32>(i));
+  }
+  std::vector<std::uintptr_t> addresses;
+  for (int i = 0; i < 5000; ++i) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes[i]) % alignof(OdRcsNodeOfIntraNodeTree), 0u);
+    EXPECT_EQ(nodes[i]->depth(), static_cast<OdUInt32>(i));
+    EXPECT_EQ(nodes[i]->pointIndex(0), static_cast<OdUInt32>(i));
+    addresses.push_back(reinterpret_cast<std::uintptr_t>(nodes[i]));
+  }
+  std::sort(addresses.begin(), addresses.end());
+  for (std::size_t i = 1; i < addresses.size(); ++i) EXPECT_GE(addresses[i] - addresses[i - 1], sizeof(OdRcsNodeOfIntraNodeTree));
+  for (OdRcsNodeOfIntraNodeTree* node : nodes) delete node;  // destructors run; the pool keeps the memory
+}
+
+TEST(IntraNodePool, a_tree_of_pooled_and_heap_nodes_is_deleted_through_its_root) {
+  OdRcsIntraNodePool pool;
+  auto* const root = new OdRcsNodeOfIntraNodeTree;  // a heap block of its own
+  for (OdUInt8 octant = 0; octant < 8; ++octant) {
+    OdRcsNodeOfIntraNodeTree* const child =
+        octant % 2 ? new (pool) OdRcsNodeOfIntraNodeTree : new OdRcsNodeOfIntraNodeTree;
+    root->setChild(octant, child);
+    child->setParent(root);
+    for (OdUInt32 i = 0; i < 40; ++i) child->addPointIndex(i);  // lists of their own, freed by the destructor
+    auto* const grandchild = new (pool) OdRcsNodeOfIntraNodeTree;
+    child->setChild(0, grandchild);
+    grandchild->setParent(child);
+  }
+  delete root;
 }
 
 }  // namespace

@@ -106,6 +106,43 @@ INSTANTIATE_TEST_SUITE_P(Table, VoxelBatchSize,
                                            BatchCase{7, 1, 7}, BatchCase{100000, 1, 100},
                                            BatchCase{16, 8, 2}));
 
+TEST(VoxelWorkOrder, hands_out_the_largest_first_and_equal_sizes_in_list_order) {
+  const std::vector<OdUInt64> sizes = {5, 900, 5, 0, 524286, 900, 1};
+  std::vector<std::unique_ptr<OdRcsNodeOfMainOctree>> nodes;
+  OdRcsVoxelList list;
+  for (const OdUInt64 size : sizes) {
+    nodes.emplace_back(new OdRcsNodeOfMainOctree);
+    nodes.back()->setNumPoints(size);
+    list.push_back(nodes.back().get());
+  }
+  const OdRcsVoxelList order = odrcsVoxelWorkOrder(list);
+  const std::vector<std::size_t> expected = {4, 1, 5, 0, 2, 6, 3};  // positions in the list
+  ASSERT_EQ(order.size(), expected.size());
+  auto it = order.begin();
+  for (const std::size_t position : expected) EXPECT_EQ(*it++, nodes[position].get()) << position;
+  // The voxel list itself, the order of the file, stays as it was.
+  auto kept = list.begin();
+  for (const auto& node : nodes) EXPECT_EQ(*kept++, node.get());
+}
+
+struct TakeCase {
+  OdUInt64 batch, remaining, runs, taken;
+};
+
+class VoxelsToTake : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(VoxelsToTake, takes_the_batch_while_much_is_left_and_less_towards_the_end) {
+  const TakeCase& c = GetParam();
+  EXPECT_EQ(odrcsVoxelsToTake(c.batch, c.remaining, c.runs), c.taken)
+      << c.remaining << " left for " << c.runs << " runs, batch " << c.batch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VoxelsToTake,
+                         ::testing::Values(TakeCase{100, 6000, 8, 100}, TakeCase{100, 1600, 8, 100},
+                                           TakeCase{100, 1599, 8, 99}, TakeCase{100, 160, 8, 10},
+                                           TakeCase{31, 250, 8, 15}, TakeCase{100, 15, 8, 1}, TakeCase{1, 5, 8, 1},
+                                           TakeCase{100, 0, 8, 1}, TakeCase{7, 7, 1, 3}, TakeCase{100, 500, 0, 100}));
+
 TEST_F(VoxelProcessing, sequential_mode_builds_in_list_order_on_the_calling_thread) {
   VoxelSet set(37);
   odrcsProcessVoxelList(set.list, false, set.builder());
@@ -208,12 +245,12 @@ TEST_F(VoxelProcessing, failure_in_the_posting_thread_leaves_through_post_unchan
   occupier->waitForStarted(n);
 
   VoxelSet set(20);
-  set.failAt = 0;
+  set.failAt = 19;  // the largest voxel, handed out first
   EXPECT_THROW(odrcsProcessVoxelList(set.list, true, set.builder()), OdError_FileNotFound);
   occupier->release_all();
   busy->wait();
 
-  EXPECT_EQ(set.order(), std::vector<std::size_t>{0}) << "the rest of the batch and the later postings never ran";
+  EXPECT_EQ(set.order(), std::vector<std::size_t>{19}) << "the rest of the batch and the later postings never ran";
   ASSERT_EQ(set.threads().size(), 1u);
   EXPECT_EQ(*set.threads().begin(), std::this_thread::get_id());
 }
@@ -231,6 +268,24 @@ TEST_F(VoxelProcessing, posting_thread_builds_everything_when_the_pool_is_busy) 
   occupier->release_all();
   busy->wait();
   EXPECT_EQ(set.voxelsBuiltOnce(), 333u);
+}
+
+TEST_F(VoxelProcessing, parallel_mode_starts_the_largest_voxels_first) {
+  // With every pool thread busy the posting thread builds all voxels, in hand-out order.
+  const OdRxThreadPoolServicePtr pool = service();
+  const int n = static_cast<int>(pool->numLogicalProcessors());
+  const OdSmartPtr<PoolOccupier> occupier = OdRxObjectImpl<PoolOccupier>::createObject();
+  const OdApcQueuePtr busy = pool->newMultiThreadQueue(0, 0, 0);
+  for (int i = 0; i < n; ++i) busy->post(occupier.get(), i);
+  occupier->waitForStarted(n);
+
+  VoxelSet set(250);
+  odrcsProcessVoxelList(set.list, true, set.builder());
+  occupier->release_all();
+  busy->wait();
+  std::vector<std::size_t> expected(250);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = expected.size() - 1 - i;
+  EXPECT_EQ(set.order(), expected);
 }
 
 TEST_F(VoxelProcessing, stage_leaves_the_thread_pool_loaded_and_unreferenced) {
