@@ -89,6 +89,15 @@ OdUInt64 odrcsVoxelsToTake(OdUInt64 batchSize, OdUInt64 remaining, OdUInt64 runs
   return take > 1 ? take : 1;
 }
 
+OdUInt64 odrcsVoxelsInBatch(OdRcsVoxelList::const_iterator position, OdRcsVoxelList::const_iterator end,
+                            OdUInt64 wanted) {
+  OdUInt64 count = 0;
+  OdUInt64 points = 0;
+  for (; count < wanted && position != end && points < kVoxelBatchPoints; ++position, ++count)
+    points += (*position)->numPoints();
+  return count;
+}
+
 void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build) {
   if (multiThreaded) {
     processInParallel(voxels, build);
@@ -120,9 +129,10 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots) {
   const OdUInt64 limit = batchSize == 0 ? 1 : (batchSize < kMaxBatchSize ? batchSize : kMaxBatchSize);
   std::lock_guard<OdCriticalSection> guard(lock);
   if (cursor.isNull()) return 0;
-  const OdUInt64 wanted = odrcsVoxelsToTake(limit, cursor->remaining, cursor->runs);
+  const OdUInt64 wanted = odrcsVoxelsInBatch(cursor->position, cursor->list->end(),
+                                             odrcsVoxelsToTake(limit, cursor->remaining, cursor->runs));
   OdUInt64 taken = 0;
-  while (taken < wanted && cursor->position != cursor->list->end()) {
+  while (taken < wanted) {
     slots[taken++] = *cursor->position;
     ++cursor->position;
   }

@@ -38,6 +38,15 @@ OdRcsVoxelList odrcsVoxelWorkOrder(const OdRcsVoxelList& voxels);
 // left for each run, so that the last voxels are spread over every run.
 OdUInt64 odrcsVoxelsToTake(OdUInt64 batchSize, OdUInt64 remaining, OdUInt64 runs);
 
+// Points after which a batch ends early: a batch of the largest voxels would keep one run busy
+// long after the others have finished.
+constexpr OdUInt64 kVoxelBatchPoints = 65536;
+
+// How many of the voxels from position on make one batch: at most wanted, and no more once the
+// batch holds kVoxelBatchPoints points (at least one voxel while any is left).
+OdUInt64 odrcsVoxelsInBatch(OdRcsVoxelList::const_iterator position, OdRcsVoxelList::const_iterator end,
+                            OdUInt64 wanted);
+
 // Applies build to every voxel of the list exactly once: in list order on this thread, or
 // spread over the "ThreadPool" module's threads, largest first. Raises what a build raised.
 void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build);

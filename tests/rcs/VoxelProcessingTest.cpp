@@ -143,6 +143,32 @@ INSTANTIATE_TEST_SUITE_P(Table, VoxelsToTake,
                                            TakeCase{31, 250, 8, 15}, TakeCase{100, 15, 8, 1}, TakeCase{1, 5, 8, 1},
                                            TakeCase{100, 0, 8, 1}, TakeCase{7, 7, 1, 3}, TakeCase{100, 500, 0, 100}));
 
+struct InBatchCase {
+  std::vector<OdUInt64> sizes;  // points of the voxels from the cursor on
+  OdUInt64 wanted, taken;
+};
+
+class VoxelsInBatch : public ::testing::TestWithParam<InBatchCase> {};
+
+TEST_P(VoxelsInBatch, large_voxels_go_out_alone_and_small_ones_together) {
+  const InBatchCase& c = GetParam();
+  std::vector<std::unique_ptr<OdRcsNodeOfMainOctree>> nodes;
+  OdRcsVoxelList list;
+  for (const OdUInt64 size : c.sizes) {
+    nodes.emplace_back(new OdRcsNodeOfMainOctree);
+    nodes.back()->setNumPoints(size);
+    list.push_back(nodes.back().get());
+  }
+  EXPECT_EQ(odrcsVoxelsInBatch(list.cbegin(), list.cend(), c.wanted), c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VoxelsInBatch,
+    ::testing::Values(InBatchCase{{524286, 400000, 9}, 39, 1}, InBatchCase{{65536, 1}, 39, 1},
+                      InBatchCase{{65535, 1, 1}, 39, 2}, InBatchCase{{30000, 30000, 30000, 30000}, 39, 3},
+                      InBatchCase{{10, 10, 10, 10, 10}, 3, 3}, InBatchCase{{10, 10}, 39, 2},
+                      InBatchCase{{}, 39, 0}, InBatchCase{{0, 0, 0}, 100, 3}));
+
 TEST_F(VoxelProcessing, sequential_mode_builds_in_list_order_on_the_calling_thread) {
   VoxelSet set(37);
   odrcsProcessVoxelList(set.list, false, set.builder());
