@@ -37,7 +37,7 @@ void processInParallel(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
   const unsigned processors = service->numLogicalProcessors();
   // The voxel list itself keeps its order: it is the order of the file.
   OdRcsVoxelList workList = odrcsVoxelWorkOrder(voxels);
-  VoxelCursorPtr cursor(new VoxelCursor{&workList, workList.begin(), workList.size(), processors});
+  VoxelCursorPtr cursor(new VoxelCursor{&workList, workList.begin(), workList.end(), workList.size(), processors, 0});
   OdApcAtomPtr item = newLeafNodeProc(cursor, odrcsVoxelBatchSize(voxels.size(), processors), build);
   OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
   try {
@@ -117,25 +117,49 @@ OdPointCloudConverterImpl::LeafNodeProc::~LeafNodeProc() = default;
 void OdPointCloudConverterImpl::LeafNodeProc::run(OdApcParamType) {
   for (;;) {
     BatchSlots slots = {};
-    const OdUInt64 taken = takeBatch(slots);
+    OdUInt64 points = 0;
+    const OdUInt64 taken = takeBatch(slots, points);
     if (taken == 0) return;
     for (OdUInt64 i = 0; i < taken; ++i) build(slots[i]);
+    finishBatch(points);
   }
 }
 
 void OdPointCloudConverterImpl::LeafNodeProc::runWithObject(OdRxObject*) {}
 
-OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots) {
+OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots, OdUInt64& points) {
   const OdUInt64 limit = batchSize == 0 ? 1 : (batchSize < kMaxBatchSize ? batchSize : kMaxBatchSize);
   std::lock_guard<OdCriticalSection> guard(lock);
-  if (cursor.isNull()) return 0;
-  const OdUInt64 wanted = odrcsVoxelsInBatch(cursor->position, cursor->list->end(),
-                                             odrcsVoxelsToTake(limit, cursor->remaining, cursor->runs));
+  points = 0;
+  if (cursor.isNull() || cursor->remaining == 0) return 0;
+  const OdUInt64 inFlight = cursor->pointsInFlight;
+  const auto fits = [&](const OdRcsNodeOfMainOctree* voxel) {
+    return inFlight + points == 0 || inFlight + points + voxel->numPoints() <= kVoxelPointsInFlight;
+  };
+  const OdUInt64 wanted = odrcsVoxelsToTake(limit, cursor->remaining, cursor->runs);
+  const OdUInt64 fromFront = odrcsVoxelsInBatch(cursor->position, cursor->last, wanted);
   OdUInt64 taken = 0;
-  while (taken < wanted) {
-    slots[taken++] = *cursor->position;
-    ++cursor->position;
+  for (; taken < fromFront && fits(*cursor->position); ++taken, ++cursor->position) {
+    slots[taken] = *cursor->position;
+    points += slots[taken]->numPoints();
   }
-  cursor->remaining -= taken < cursor->remaining ? taken : cursor->remaining;
+  // The largest left must wait: the same batch rule from the back, the smallest voxels first.
+  if (taken == 0) {
+    OdRcsVoxelList::iterator next = cursor->last;
+    while (taken < wanted && cursor->position != cursor->last && points < kVoxelBatchPoints && fits(*--next)) {
+      slots[taken++] = *next;
+      points += (*next)->numPoints();
+      cursor->last = next;
+    }
+  }
+  // Nothing fits: this run ends, and the runs whose builds are in flight take the rest.
+  cursor->remaining -= taken;
+  cursor->pointsInFlight += points;
   return taken;
+}
+
+void OdPointCloudConverterImpl::LeafNodeProc::finishBatch(OdUInt64 points) {
+  std::lock_guard<OdCriticalSection> guard(lock);
+  if (cursor.isNull()) return;
+  cursor->pointsInFlight -= points < cursor->pointsInFlight ? points : cursor->pointsInFlight;
 }

@@ -11,12 +11,16 @@
 #include "PointCloudConverterImpl.h"
 #include "ThreadPool.h"
 
-// The next voxel to hand out; shared by processVoxels and its work item.
+// The voxels still to hand out, largest first: runs take them from the front while the points
+// of the builds in flight stay within the budget, and from the back (the smallest) otherwise.
+// Shared by processVoxels and its work item.
 struct VoxelCursor {
   OdRcsVoxelList* list = nullptr;
-  OdRcsVoxelList::iterator position;  // the list's end once every voxel is handed out
-  OdUInt64 remaining = 0;             // voxels from position to the end
+  OdRcsVoxelList::iterator position;  // the first voxel not handed out
+  OdRcsVoxelList::iterator last;      // one past the last voxel not handed out
+  OdUInt64 remaining = 0;             // voxels from position to last
   OdUInt64 runs = 1;                  // runs that share the list
+  OdUInt64 pointsInFlight = 0;        // of the voxels handed out and not yet built
 };
 
 typedef OdCountedPtr<VoxelCursor> VoxelCursorPtr;
@@ -47,6 +51,12 @@ constexpr OdUInt64 kVoxelBatchPoints = 65536;
 OdUInt64 odrcsVoxelsInBatch(OdRcsVoxelList::const_iterator position, OdRcsVoxelList::const_iterator end,
                             OdUInt64 wanted);
 
+// Points of the voxels being built at once that runs stay within: a build's memory follows its
+// voxel's points, and the largest voxels all built together would take far more than the rest of
+// a conversion. A voxel that does not fit while the largest are built waits for them; when
+// nothing is being built, any voxel fits.
+constexpr OdUInt64 kVoxelPointsInFlight = 3 * 524288;
+
 // Applies build to every voxel of the list exactly once: in list order on this thread, or
 // spread over the "ThreadPool" module's threads, largest first. Raises what a build raised.
 void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build);
@@ -70,8 +80,10 @@ class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {
  private:
   typedef OdRcsNodeOfMainOctree* BatchSlots[kMaxBatchSize];
 
-  // Fills the slots under the lock; returns the number taken.
-  OdUInt64 takeBatch(BatchSlots& slots);
+  // Fills the slots under the lock; returns the number taken and adds their points to pointsInFlight.
+  OdUInt64 takeBatch(BatchSlots& slots, OdUInt64& points);
+  // Takes a built batch's points off the ones in flight.
+  void finishBatch(OdUInt64 points);
 
   VoxelCursorPtr cursor;
   OdCriticalSection lock;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -168,6 +169,58 @@ INSTANTIATE_TEST_SUITE_P(
                       InBatchCase{{65535, 1, 1}, 39, 2}, InBatchCase{{30000, 30000, 30000, 30000}, 39, 3},
                       InBatchCase{{10, 10, 10, 10, 10}, 3, 3}, InBatchCase{{10, 10}, 39, 2},
                       InBatchCase{{}, 39, 0}, InBatchCase{{0, 0, 0}, 100, 3}));
+
+// Voxels of the given sizes; every build notes the points of the builds running beside it.
+class SizedVoxels {
+ public:
+  explicit SizedVoxels(const std::vector<OdUInt64>& sizes) : m_builds(sizes.size()) {
+    for (const OdUInt64 size : sizes) {
+      m_nodes.emplace_back(new OdRcsNodeOfMainOctree);
+      m_nodes.back()->setNumPoints(size);
+      list.push_back(m_nodes.back().get());
+    }
+  }
+  OdRcsVoxelBuild builder() {
+    return [this](OdRcsNodeOfMainOctree* voxel) {
+      const OdUInt64 running = m_running.fetch_add(voxel->numPoints()) + voxel->numPoints();
+      OdUInt64 most = m_most.load();
+      while (running > most && !m_most.compare_exchange_weak(most, running)) {
+      }
+      for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].get() == voxel) m_builds[i].fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(voxel->numPoints() / 1000));
+      m_running.fetch_sub(voxel->numPoints());
+    };
+  }
+  OdUInt64 mostPointsAtOnce() const { return m_most.load(); }
+  bool eachBuiltOnce() const {
+    for (const auto& b : m_builds)
+      if (b.load() != 1) return false;
+    return true;
+  }
+
+  OdRcsVoxelList list;
+
+ private:
+  std::vector<std::unique_ptr<OdRcsNodeOfMainOctree>> m_nodes;
+  std::vector<std::atomic<int>> m_builds;
+  std::atomic<OdUInt64> m_running{0};
+  std::atomic<OdUInt64> m_most{0};
+};
+
+TEST_F(VoxelProcessing, parallel_builds_stay_within_the_points_in_flight) {
+  const std::vector<std::vector<OdUInt64>> lists = {
+      std::vector<OdUInt64>(24, 524286),                        // only the largest voxels
+      {524286, 5, 400000, 524286, 7, 300000, 524286, 1, 1, 1},  // large and small mixed
+      std::vector<OdUInt64>(300, 20000),                        // many middling ones
+  };
+  for (const std::vector<OdUInt64>& sizes : lists) {
+    SizedVoxels voxels(sizes);
+    odrcsProcessVoxelList(voxels.list, true, voxels.builder());
+    EXPECT_TRUE(voxels.eachBuiltOnce()) << sizes.size() << " voxels";
+    EXPECT_LE(voxels.mostPointsAtOnce(), kVoxelPointsInFlight) << sizes.size() << " voxels";
+  }
+}
 
 TEST_F(VoxelProcessing, sequential_mode_builds_in_list_order_on_the_calling_thread) {
   VoxelSet set(37);
