@@ -55,7 +55,7 @@ OdUInt64 odrcsVoxelsInBatch(OdRcsVoxelList::const_iterator position, OdRcsVoxelL
 // voxel's points, and the largest voxels all built together would take far more than the rest of
 // a conversion. A voxel that does not fit while the largest are built waits for them; when
 // nothing is being built, any voxel fits.
-constexpr OdUInt64 kVoxelPointsInFlight = 3 * 524288;
+constexpr OdUInt64 kVoxelPointsInFlight = 2 * 524288;
 
 // Applies build to every voxel of the list exactly once: in list order on this thread, or
 // spread over the "ThreadPool" module's threads, largest first. Raises what a build raised.
