@@ -1,5 +1,6 @@
 #pragma once
-// A list of fixed-capacity chunks of records: appending never moves a record.
+// A list of chunks of records: appending never moves a record. Chunks may start small and
+// double up to the capacity, so a list that holds a few records takes little memory.
 
 #include <new>
 
@@ -14,19 +15,23 @@ class OdRcsPointChunkList {
     Chunk* next;
     Chunk* prev;
     OdUInt32 used;
+    OdUInt32 room;  // records the chunk can hold
     T* records() { return reinterpret_cast<T*>(this + 1); }
     const T* records() const { return reinterpret_cast<const T*>(this + 1); }
   };
 
-  explicit OdRcsPointChunkList(OdUInt32 capacity) : m_capacity(capacity) {}
+  explicit OdRcsPointChunkList(OdUInt32 capacity) : m_capacity(capacity), m_firstRoom(capacity) {}
+  // The first chunk holds firstRoom records, each further one twice its predecessor, up to capacity.
+  OdRcsPointChunkList(OdUInt32 capacity, OdUInt32 firstRoom)
+      : m_capacity(capacity), m_firstRoom(firstRoom < capacity ? firstRoom : capacity) {}
   ~OdRcsPointChunkList() { clear(); }
   OdRcsPointChunkList(const OdRcsPointChunkList&) = delete;
   OdRcsPointChunkList& operator=(const OdRcsPointChunkList&) = delete;
 
-  // Copies the record into the last chunk, or into a new one when it is full.
+  // Copies the record into the last chunk, or into a new one when that is full.
   // Raises OdError(eOutOfMemory) when a chunk cannot be had; nothing is stored then.
   void append(const T& record) {
-    if (m_last == nullptr || m_last->used >= m_capacity) addChunk();
+    if (m_last == nullptr || m_last->used >= m_last->room) addChunk();
     new (m_last->records() + m_last->used) T(record);
     ++m_last->used;
     ++m_total;
@@ -66,13 +71,21 @@ class OdRcsPointChunkList {
   bool isEmpty() const { return m_total == 0; }
 
  private:
+  // The first chunk after a clear starts small again.
+  OdUInt32 nextRoom() const {
+    if (m_last == nullptr) return m_firstRoom;
+    return m_last->room < m_capacity / 2 ? m_last->room * 2 : m_capacity;
+  }
+
   void addChunk() {
-    void* block = odrxAlloc(sizeof(Chunk) + sizeof(T) * static_cast<std::size_t>(m_capacity));
+    const OdUInt32 room = nextRoom();
+    void* block = odrxAlloc(sizeof(Chunk) + sizeof(T) * static_cast<std::size_t>(room));
     if (block == nullptr) throw OdError(eOutOfMemory);
     Chunk* chunk = static_cast<Chunk*>(block);
     chunk->next = nullptr;
     chunk->prev = m_last;
     chunk->used = 0;
+    chunk->room = room;
     if (m_last != nullptr)
       m_last->next = chunk;
     else
@@ -85,5 +98,6 @@ class OdRcsPointChunkList {
   Chunk* m_last = nullptr;
   OdUInt32 m_numChunks = 0;
   OdUInt32 m_capacity;
+  OdUInt32 m_firstRoom;
   OdUInt32 m_total = 0;
 };

@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "OdError.h"
+#include "ParallelWork.h"
 #include "PointCloudConverterImpl.h"
 #include "RxKit.h"
 #include "SystemServices.h"
@@ -12,6 +16,9 @@ namespace {
 
 constexpr OdUInt64 kSplitBatch = 2000000;   // records a split holds in its children's buffers
 constexpr OdUInt32 kReadBlockRecords = 256;
+constexpr OdUInt64 kIntakeHeaderSize = 4;    // the record count
+constexpr std::size_t kMinSlice = 8192;      // intake records per thread, below which a thread costs more than it saves
+constexpr OdUInt32 kNoVoxel = 0xFFFFFFFFu;
 constexpr OdUInt32 kMergeBatch = 1000;      // near-duplicates are compared within this many records
 constexpr OdUInt32 kMergeDepth = 8;         // from this depth a split into one octant merges
 constexpr OdUInt32 kIntensityByteShift = 24;
@@ -56,38 +63,297 @@ void keepSurvivors(OdRcsWorkPoint* points, OdUInt32 count, const std::vector<boo
     if (!dropped[i]) points[kept++] = points[i];
 }
 
+// The part of space from which the descent reaches a voxel: on each axis from its cube's lower
+// side (included) to its upper side (excluded), as the mid-plane tests decide, with no bound
+// where the cube lies on the root's face, since no test is made there.
+class VoxelRegion {
+ public:
+  VoxelRegion() = default;
+  VoxelRegion(OdRcsNodeOfMainOctree* voxel, const OdGeExtents3d& rootCube) : voxel(voxel) {
+    if (voxel == nullptr) return;
+    const OdGePoint3d& lo = voxel->box().minPoint();
+    const OdGePoint3d& hi = voxel->box().maxPoint();
+    const double unbounded = -std::numeric_limits<double>::infinity();
+    m_lower[0] = lo.x == rootCube.minPoint().x ? unbounded : lo.x;
+    m_lower[1] = lo.y == rootCube.minPoint().y ? unbounded : lo.y;
+    m_lower[2] = lo.z == rootCube.minPoint().z ? unbounded : lo.z;
+    m_upper[0] = hi.x;
+    m_upper[1] = hi.y;
+    m_upper[2] = hi.z;
+    m_upperOpen[0] = hi.x == rootCube.maxPoint().x;
+    m_upperOpen[1] = hi.y == rootCube.maxPoint().y;
+    m_upperOpen[2] = hi.z == rootCube.maxPoint().z;
+  }
+
+  // Written like childOctant's test, so a NaN goes the way the descent sends it: upwards.
+  bool holds(const OdRcsWorkPoint& point) const {
+    const double p[3] = {point.x, point.y, point.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (p[axis] < m_lower[axis]) return false;
+      if (!m_upperOpen[axis] && !(p[axis] < m_upper[axis])) return false;
+    }
+    return true;
+  }
+
+  OdRcsNodeOfMainOctree* voxel = nullptr;
+
+ private:
+  double m_lower[3] = {0, 0, 0};
+  double m_upper[3] = {0, 0, 0};
+  bool m_upperOpen[3] = {false, false, false};
+};
+
+// Numbers voxels by pointer: an open-addressing table that grows as it fills.
+class VoxelNumbering {
+ public:
+  // The number of voxel, which becomes fresh when the voxel has none yet.
+  OdUInt32 numberOf(const OdRcsNodeOfMainOctree* voxel, OdUInt32 fresh) {
+    if ((m_used + 1) * 2 > m_keys.size()) grow();
+    std::size_t at = indexOf(voxel);
+    if (m_keys[at] == nullptr) {
+      m_keys[at] = voxel;
+      m_values[at] = fresh;
+      ++m_used;
+    }
+    return m_values[at];
+  }
+
+ private:
+  std::size_t indexOf(const OdRcsNodeOfMainOctree* voxel) const {
+    const std::size_t mask = m_keys.size() - 1;
+    std::size_t at = (reinterpret_cast<std::uintptr_t>(voxel) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (m_keys[at] != nullptr && m_keys[at] != voxel) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow() {
+    std::vector<const OdRcsNodeOfMainOctree*> keys(std::max<std::size_t>(64, m_keys.size() * 2), nullptr);
+    std::vector<OdUInt32> values(keys.size());
+    keys.swap(m_keys);
+    values.swap(m_values);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != nullptr) {
+        const std::size_t at = indexOf(keys[i]);
+        m_keys[at] = keys[i];
+        m_values[at] = values[i];
+      }
+  }
+
+  std::vector<const OdRcsNodeOfMainOctree*> m_keys;
+  std::vector<OdUInt32> m_values;
+  std::size_t m_used = 0;
+};
+
 }  // namespace
+
+// One intake file's points on their way into the voxels, read and placed slice by slice.
+struct OdPointCloudConverterImpl::IntakeSlice {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<OdUInt32> misses;                  // points whose voxel did not exist yet, in order
+  std::vector<OdRcsNodeOfMainOctree*> reached;   // the voxels the slice reaches, first reached first
+  std::vector<OdUInt32> counts;                  // the slice's points in each of them
+  std::vector<std::size_t> next;                 // where the slice's next point of each goes in order
+  std::vector<OdUInt32> slot;                    // each point's place in reached; kNoVoxel when dropped
+};
+
+struct OdPointCloudConverterImpl::IntakeBatch {
+  std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
+  std::vector<OdRcsNodeOfMainOctree*> target;      // each point's voxel; null when dropped
+  std::vector<IntakeSlice> slices;
+  std::vector<OdRcsNodeOfMainOctree*> voxels;      // the voxels reached, in the order first reached
+  std::vector<std::size_t> start;                  // voxel v's points are order[start[v]] .. order[start[v + 1] - 1]
+  std::vector<OdUInt32> order;                     // point numbers, voxel by voxel, in arrival order
+};
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
   for (const OdString& path : intakeFiles) distributeIntakeFile(path);
 }
 
+// The descent of insertIntoMainOctree, done for a whole intake file at once: the points are
+// placed on all threads against the tree as it stands, the voxels that do not exist yet are
+// created in arrival order, and every voxel then takes its points in arrival order.
 void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path) {
+  IntakeBatch batch;
   {
     const OdStreamBufPtr in = openForReading(path);
-    OdRcsWorkPoint block[kReadBlockRecords];
-    for (OdUInt32 remaining = readUInt32(*in); remaining > 0;) {
-      const OdUInt32 count = std::min<OdUInt32>(remaining, kReadBlockRecords);
-      remaining -= count;
-      odrcsReadWorkPoints(block, count, *in);
-      for (OdUInt32 i = 0; i < count; ++i) {
-        OdRcsWorkPoint& point = block[i];
-        point.color = (point.color & kColorMask) |
-                      static_cast<OdUInt32>(intensityByte(point.intensity)) << kIntensityByteShift;
-        point.x -= centre.x;
-        point.y -= centre.y;
-        point.z -= centre.z;
-        insertIntoMainOctree(point);
+    const OdUInt32 count = readUInt32(*in);
+    try {
+      batch.points.resize(count);
+      batch.target.resize(count);
+      const std::size_t slices = std::min(odrcsWorkerCount(), std::max<std::size_t>(1, count / kMinSlice));
+      batch.slices.resize(slices);
+      for (std::size_t s = 0; s < slices; ++s) {
+        batch.slices[s].begin = count * s / slices;
+        batch.slices[s].end = count * (s + 1) / slices;
       }
+    } catch (const std::bad_alloc&) {
+      throw OdError(eOutOfMemory);
     }
   }
+  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { readAndLocate(path, batch, batch.slices[s]); });
+  createMissingVoxels(batch);
+  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { countBySlice(batch, batch.slices[s]); });
+  numberVoxels(batch);
+  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { orderBySlice(batch, batch.slices[s]); });
+
   // The intake file goes only once its points are safely in the voxel files.
   OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
-  // Every point a voxel counts is buffered, so an empty buffer means an earlier flush made its
-  // file already; reopening it would only cost one open per voxel and intake file.
-  for (OdRcsNodeOfMainOctree* voxel : voxels)
-    if (voxel->bufferedPoints() > 0) voxel->flushPoints();
+  writeVoxelFiles(batch);
   deletion.release();
+}
+
+// Reads a slice of an intake file, turns each point into its distributed form and finds the
+// voxel the tree as it stands sends it to; notes the points that need a voxel not made yet.
+void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch& batch,
+                                              IntakeSlice& slice) const {
+  const OdStreamBufPtr in = openForReading(path);
+  in->seek(static_cast<OdInt64>(kIntakeHeaderSize + slice.begin * kRcsWorkPointSize), kSeekFromStart);
+  odrcsReadWorkPoints(batch.points.data() + slice.begin, slice.end - slice.begin, *in);
+  VoxelRegion last;
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    OdRcsWorkPoint& point = batch.points[i];
+    toLocalPoint(point);
+    if (!withinIntensityWindow(point)) continue;
+    if (last.voxel == nullptr || !last.holds(point)) {
+      OdRcsNodeOfMainOctree* const voxel = findVoxel(point);
+      if (voxel == nullptr) {
+        slice.misses.push_back(static_cast<OdUInt32>(i));
+        continue;
+      }
+      last = VoxelRegion(voxel, root->box());
+    }
+    batch.target[i] = last.voxel;
+  }
+}
+
+// The intensity byte over the colour, and the position in the scan's local frame.
+void OdPointCloudConverterImpl::toLocalPoint(OdRcsWorkPoint& point) const {
+  point.color = (point.color & kColorMask) | static_cast<OdUInt32>(intensityByte(point.intensity))
+                                                 << kIntensityByteShift;
+  point.x -= centre.x;
+  point.y -= centre.y;
+  point.z -= centre.z;
+}
+
+bool OdPointCloudConverterImpl::withinIntensityWindow(const OdRcsWorkPoint& point) const {
+  const OdUInt8 byte = static_cast<OdUInt8>(point.color >> kIntensityByteShift);
+  const float percent = static_cast<float>(byte * 100.0 / 255.0);
+  return !(settings->minIntensityPercent > percent || percent > settings->maxIntensityPercent);
+}
+
+// The voxel the descent of insertIntoMainOctree reaches without creating a node; null when
+// it would have to create one.
+OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findVoxel(const OdRcsWorkPoint& point) const {
+  OdRcsOctreeNode* node = root.get();
+  while (!node->isLeaf()) {
+    OdGeExtents3d childBox;
+    node = node->child(OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox));
+    if (node == nullptr) return nullptr;
+  }
+  return static_cast<OdRcsNodeOfMainOctree*>(node);
+}
+
+// The descent of insertIntoMainOctree, creating nodes and voxels on the way but counting nothing.
+OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findOrCreateVoxel(const OdRcsWorkPoint& point) {
+  OdRcsNodeOfMainOctree* node = root.get();
+  while (!node->isLeaf()) {
+    OdGeExtents3d childBox;
+    const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox);
+    OdRcsOctreeNode* const child = node->child(octant);
+    node = child != nullptr ? static_cast<OdRcsNodeOfMainOctree*>(child)
+                            : newVoxelChild(node, octant, childBox, false);
+  }
+  return node;
+}
+
+// In arrival order, so that voxels join the list in the order points first reach them.
+void OdPointCloudConverterImpl::createMissingVoxels(IntakeBatch& batch) {
+  VoxelRegion last;
+  for (const IntakeSlice& slice : batch.slices)
+    for (const OdUInt32 i : slice.misses) {
+      const OdRcsWorkPoint& point = batch.points[i];
+      if (last.voxel == nullptr || !last.holds(point)) last = VoxelRegion(findOrCreateVoxel(point), root->box());
+      batch.target[i] = last.voxel;
+    }
+}
+
+// The voxels a slice reaches in the order it first reaches them, and its points in each.
+void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
+  VoxelNumbering numbering;
+  slice.slot.resize(slice.end - slice.begin);
+  const OdRcsNodeOfMainOctree* previous = nullptr;
+  OdUInt32 previousSlot = kNoVoxel;
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    OdRcsNodeOfMainOctree* const voxel = batch.target[i];
+    if (voxel == nullptr) {
+      slice.slot[i - slice.begin] = kNoVoxel;
+      continue;
+    }
+    if (voxel != previous) {
+      previousSlot = numbering.numberOf(voxel, static_cast<OdUInt32>(slice.reached.size()));
+      if (previousSlot == slice.reached.size()) {
+        slice.reached.push_back(voxel);
+        slice.counts.push_back(0);
+      }
+      previous = voxel;
+    }
+    slice.slot[i - slice.begin] = previousSlot;
+    ++slice.counts[previousSlot];
+  }
+}
+
+// Numbers the voxels in the order the file first reaches them and gives each slice the place
+// of its first point in each voxel's run: the runs of the slices follow one another.
+void OdPointCloudConverterImpl::numberVoxels(IntakeBatch& batch) const {
+  VoxelNumbering numbering;
+  std::vector<std::size_t> sizes;
+  for (IntakeSlice& slice : batch.slices)
+    for (std::size_t s = 0; s < slice.reached.size(); ++s) {
+      const OdUInt32 v = numbering.numberOf(slice.reached[s], static_cast<OdUInt32>(batch.voxels.size()));
+      if (v == batch.voxels.size()) {
+        batch.voxels.push_back(slice.reached[s]);
+        sizes.push_back(0);
+      }
+      slice.next.push_back(sizes[v]);  // the offset within the voxel's run for now
+      sizes[v] += slice.counts[s];
+      slice.counts[s] = v;  // from here on the voxel's number
+    }
+  batch.start.assign(batch.voxels.size() + 1, 0);
+  for (std::size_t v = 0; v < sizes.size(); ++v) batch.start[v + 1] = batch.start[v] + sizes[v];
+  for (IntakeSlice& slice : batch.slices)
+    for (std::size_t s = 0; s < slice.reached.size(); ++s) slice.next[s] += batch.start[slice.counts[s]];
+  batch.order.resize(batch.start.back());
+}
+
+void OdPointCloudConverterImpl::orderBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    const OdUInt32 s = slice.slot[i - slice.begin];
+    if (s != kNoVoxel) batch.order[slice.next[s]++] = static_cast<OdUInt32>(i);
+  }
+}
+
+// Each voxel counts its points and appends them to its file on its own thread; the nodes
+// above the voxels are counted afterwards, as the descent would have counted them.
+void OdPointCloudConverterImpl::writeVoxelFiles(IntakeBatch& batch) {
+  const std::size_t voxelCount = batch.voxels.size();
+  std::vector<OdGeExtents3d> boxes(voxelCount);
+  odrcsRunTasks(voxelCount, [&](std::size_t v) {
+    OdRcsNodeOfMainOctree* const voxel = batch.voxels[v];
+    const OdUInt32* const order = batch.order.data() + batch.start[v];
+    const std::size_t n = batch.start[v + 1] - batch.start[v];
+    for (std::size_t i = 0; i < n; ++i) {
+      const OdRcsWorkPoint& point = batch.points[order[i]];
+      voxel->countPoint(point);
+      boxes[v].addPoint(OdGePoint3d(point.x, point.y, point.z));
+    }
+    voxel->flushPoints(batch.points.data(), order, n);
+  });
+  for (std::size_t v = 0; v < voxelCount; ++v) {
+    const OdUInt64 n = batch.start[v + 1] - batch.start[v];
+    for (OdRcsOctreeNode* node = batch.voxels[v]->parent(); node != nullptr; node = node->parent())
+      static_cast<OdRcsNodeOfMainOctree*>(node)->countPoints(n, boxes[v]);
+  }
 }
 
 // The intensity scaled to the scan's range, 0 to 255; 255 when every intensity is equal.
@@ -103,9 +369,7 @@ OdUInt8 OdPointCloudConverterImpl::intensityByte(float intensity) const {
 }
 
 void OdPointCloudConverterImpl::insertIntoMainOctree(const OdRcsWorkPoint& point) {
-  const OdUInt8 byte = static_cast<OdUInt8>(point.color >> kIntensityByteShift);
-  const float percent = static_cast<float>(byte * 100.0 / 255.0);
-  if (settings->minIntensityPercent > percent || percent > settings->maxIntensityPercent) return;
+  if (!withinIntensityWindow(point)) return;
 
   OdRcsNodeOfMainOctree* node = root.get();
   for (;;) {

@@ -1,0 +1,60 @@
+#include "ParallelWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs body(thread) on threads 1 .. count - 1 and on the calling thread as thread 0.
+void onThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
+  std::vector<std::thread> threads;
+  threads.reserve(count - 1);
+  std::exception_ptr startFailure;
+  try {
+    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(body, t);
+  } catch (...) {
+    startFailure = std::current_exception();  // no thread to be had: the started ones still end
+  }
+  body(0);
+  for (std::thread& thread : threads) thread.join();
+  if (startFailure) std::rethrow_exception(startFailure);
+}
+
+}  // namespace
+
+std::size_t odrcsWorkerCount() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors > 0 ? processors : 1;
+}
+
+void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t)>& work) {
+  const std::size_t threads = std::min(odrcsWorkerCount(), count);
+  if (threads <= 1) {
+    for (std::size_t task = 0; task < count; ++task) work(task);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex lock;
+  std::size_t failedTask = count;
+  std::exception_ptr failure;
+  onThreads(threads, [&](std::size_t) {
+    for (std::size_t task = next++; task < count && !failed; task = next++) {
+      try {
+        work(task);
+      } catch (...) {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (task < failedTask) {
+          failedTask = task;
+          failure = std::current_exception();
+        }
+        failed = true;
+      }
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
