@@ -2,7 +2,8 @@
 // sphere, point format 3) to an RCS file, voxels built in parallel.
 //
 // BM_ConvertStages drives the writer's own stage calls with a timer around each and
-// reports the seconds of every stage; BM_ConvertLasToRcs runs the plain conversion call.
+// reports the seconds of every stage; BM_ConvertLasToRcs runs the plain conversion call;
+// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -17,10 +18,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConvertLas.h"
@@ -50,22 +53,55 @@ std::string givenInput(uint64_t count) {
   return std::filesystem::exists(path) ? path.string() : std::string();
 }
 
-// One input file per point count, written on first use and removed at exit.
+// The terrain scene: a sphere of radius 25 m resting over a plane of 300 m x 300 m.
+void writeTerrain(const std::string& path, uint64_t count) {
+  vxsample::LasSampleOptions options;
+  options.pointFormat = 3;
+  options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
+  const uint64_t onSphere = count / 4;
+  vxsample::writeLasSample(
+      path, options, count,
+      vxsample::concatenate(vxsample::sphereGenerator(options, onSphere, {150, 150, 30}, 25), onSphere,
+                            vxsample::planeGenerator(options, count - onSphere, {}, 300, 300)));
+}
+
+uint64_t mixBits(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Points scattered over 1000 km x 1000 km x 100 km: nearly every point in a voxel of its own.
+void writeSpreadCloud(const std::string& path, uint64_t count) {
+  vxsample::LasSampleOptions options;
+  options.pointFormat = 3;
+  options.scale[0] = options.scale[1] = options.scale[2] = 0.01;
+  const double sides[3] = {1e6, 1e6, 1e5};
+  vxsample::writeLasSample(path, options, count, [&options, &sides](uint64_t i) {
+    vxsample::Vec3 at;
+    double* const axes[3] = {&at.x, &at.y, &at.z};
+    for (int axis = 0; axis < 3; ++axis)
+      *axes[axis] = sides[axis] * static_cast<double>(mixBits(i * 3 + axis) >> 11) / 9007199254740992.0;
+    vxsample::SamplePoint point = vxsample::toSamplePoint(options, at);
+    point.intensity = static_cast<uint16_t>(i);
+    return point;
+  });
+}
+
+enum class Scene { kTerrain, kSpread };
+
+// One input file per scene and point count, written on first use and removed at exit.
 class InputFile {
  public:
-  explicit InputFile(uint64_t count) : path_(givenInput(count)) {
+  InputFile(Scene scene, uint64_t count) : path_(scene == Scene::kTerrain ? givenInput(count) : std::string()) {
     if (!path_.empty()) return;
-    path_ = tempPath(std::to_string(count) + ".las");
+    path_ = tempPath((scene == Scene::kTerrain ? "terrain_" : "spread_") + std::to_string(count) + ".las");
     owned_ = true;
-    vxsample::LasSampleOptions options;
-    options.pointFormat = 3;
-    options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
-    const uint64_t onSphere = count / 4;
-    vxsample::writeLasSample(
-        path_, options, count,
-        vxsample::concatenate(vxsample::sphereGenerator(options, onSphere, {150, 150, 30}, 25),
-                              onSphere,
-                              vxsample::planeGenerator(options, count - onSphere, {}, 300, 300)));
+    if (scene == Scene::kTerrain)
+      writeTerrain(path_, count);
+    else
+      writeSpreadCloud(path_, count);
   }
   ~InputFile() {
     std::error_code ignored;
@@ -78,10 +114,10 @@ class InputFile {
   bool owned_ = false;
 };
 
-const InputFile& inputOf(uint64_t count) {
-  static std::map<uint64_t, std::unique_ptr<InputFile>> inputs;
-  std::unique_ptr<InputFile>& input = inputs[count];
-  if (!input) input.reset(new InputFile(count));
+const InputFile& inputOf(uint64_t count, Scene scene = Scene::kTerrain) {
+  static std::map<std::pair<Scene, uint64_t>, std::unique_ptr<InputFile>> inputs;
+  std::unique_ptr<InputFile>& input = inputs[{scene, count}];
+  if (!input) input.reset(new InputFile(scene, count));
   return *input;
 }
 
@@ -90,6 +126,7 @@ struct ChildReport {
   static constexpr int kMaxStages = 8;
   int failed = 0;
   double seconds[kMaxStages] = {};
+  double peakMbAfter[kMaxStages] = {};  // the process's peak resident memory when each stage ended
   char error[128] = {};
 };
 
@@ -132,6 +169,14 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The peak resident memory of this process so far (VmHWM), in MiB.
+double peakMbSoFar() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
 // Times step and stores its seconds in slot.
 template <class F>
 void timed(double& slot, F&& step) {
@@ -140,17 +185,24 @@ void timed(double& slot, F&& step) {
   slot = secondsSince(start);
 }
 
+// The same for a stage of a conversion, with the peak memory when it ended.
+template <class F>
+void timedStage(ChildReport& report, int stage, F&& step) {
+  timed(report.seconds[stage], step);
+  report.peakMbAfter[stage] = peakMbSoFar();
+}
+
 enum Stage { kLoad, kIntake, kRootCube, kDistribution, kSplits, kVoxelBuilds, kRcsFile, kStageCount };
 const char* const kStageNames[kStageCount] = {"load_s",   "intake_s",     "octree_s", "distribution_s",
                                               "splits_s", "voxel_builds_s", "rcs_file_s"};
 static_assert(kStageCount <= ChildReport::kMaxStages, "every stage has a slot");
 
 // The stages of one conversion, as the conversion call and writeRcsFile run them.
-void convertByStages(const std::string& input, const std::string& output, ChildReport& report) {
+void runStages(const std::string& input, const std::string& output, ChildReport& report) {
   auto records = std::make_shared<veltrax::PtsPointArray>();
   int32_t loaded = veltrax::Success;
-  timed(report.seconds[kLoad],
-        [&] { loaded = veltrax::loadLasPoints(input.c_str(), *records, true, true, nullptr, nullptr); });
+  timedStage(report, kLoad,
+             [&] { loaded = veltrax::loadLasPoints(input.c_str(), *records, true, true, nullptr, nullptr); });
   if (loaded != veltrax::Success) {
     report.failed = 1;
     return;
@@ -162,12 +214,12 @@ void convertByStages(const std::string& input, const std::string& output, ChildR
   {
     OdPointCloudDataSourcePtr source(new veltrax::OdPointCloudPtsDataSource(records, true, true));
     OdPointCloudConverterImpl converter(source, OdRcsWriteSettingsPtr(new OdRcsWriteSettings));
-    timed(report.seconds[kIntake], [&] { converter.readDataSource(); });
-    timed(report.seconds[kRootCube], [&] { converter.createRootCube(); });
-    timed(report.seconds[kDistribution], [&] { converter.distributeTempFiles(); });
-    timed(report.seconds[kSplits], [&] { converter.splitOverfullVoxels(); });
-    timed(report.seconds[kVoxelBuilds], [&] { converter.processVoxels(true); });
-    timed(report.seconds[kRcsFile], [&] { converter.writeScanDatabase(OdString(output.c_str(), CP_UTF_8)); });
+    timedStage(report, kIntake, [&] { converter.readDataSource(); });
+    timedStage(report, kRootCube, [&] { converter.createRootCube(); });
+    timedStage(report, kDistribution, [&] { converter.distributeTempFiles(); });
+    timedStage(report, kSplits, [&] { converter.splitOverfullVoxels(); });
+    timedStage(report, kVoxelBuilds, [&] { converter.processVoxels(true); });
+    timedStage(report, kRcsFile, [&] { converter.writeScanDatabase(OdString(output.c_str(), CP_UTF_8)); });
   }
   odrxUninitialize();
 }
@@ -182,12 +234,12 @@ void reportRun(benchmark::State& state, const ChildRun& run, uint64_t count, dou
   state.counters["points_per_second"] = static_cast<double>(count) / seconds;
 }
 
-void BM_ConvertStages(benchmark::State& state) {
+void convertByStages(benchmark::State& state, Scene scene) {
   const auto count = static_cast<uint64_t>(state.range(0));
-  const std::string& input = inputOf(count).path();
+  const std::string& input = inputOf(count, scene).path();
   const std::string output = tempPath("stages.rcs");
   for (auto _ : state) {
-    const ChildRun run = runInChild([&](ChildReport& report) { convertByStages(input, output, report); });
+    const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); });
     if (!run.ok) {
       state.SkipWithError("conversion failed");
       break;
@@ -197,15 +249,21 @@ void BM_ConvertStages(benchmark::State& state) {
       state.counters[kStageNames[stage]] = run.report.seconds[stage];
       total += run.report.seconds[stage];
     }
+    // Where the peak is reached: the stage after which it no longer grows.
+    for (int stage = 0; stage < kStageCount; ++stage)
+      if (run.report.peakMbAfter[stage] >= run.report.peakMbAfter[kStageCount - 1]) {
+        state.SetLabel(std::string("peak during ") + kStageNames[stage]);
+        break;
+      }
     state.SetIterationTime(total);
     state.counters["total_s"] = total;
     reportRun(state, run, count, total, output);
   }
 }
 
-void BM_ConvertLasToRcs(benchmark::State& state) {
+void convertWhole(benchmark::State& state, Scene scene) {
   const auto count = static_cast<uint64_t>(state.range(0));
-  const std::string& input = inputOf(count).path();
+  const std::string& input = inputOf(count, scene).path();
   const std::string output = tempPath("out.rcs");
   for (auto _ : state) {
     const ChildRun run = runInChild([&](ChildReport& report) {
@@ -223,6 +281,13 @@ void BM_ConvertLasToRcs(benchmark::State& state) {
   }
 }
 
+void BM_ConvertStages(benchmark::State& state) { convertByStages(state, Scene::kTerrain); }
+void BM_ConvertStagesSpreadCloud(benchmark::State& state) { convertByStages(state, Scene::kSpread); }
+void BM_ConvertLasToRcs(benchmark::State& state) { convertWhole(state, Scene::kTerrain); }
+
+// Memory follows the number of points, not how far they spread.
+void BM_ConvertSpreadCloud(benchmark::State& state) { convertWhole(state, Scene::kSpread); }
+
 BENCHMARK(BM_ConvertStages)
     ->Arg(5'000'000)
     ->Arg(20'000'000)
@@ -234,6 +299,17 @@ BENCHMARK(BM_ConvertLasToRcs)
     ->Arg(5'000'000)
     ->Arg(20'000'000)
     ->Arg(50'000'000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_ConvertStagesSpreadCloud)
+    ->Arg(100'000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_ConvertSpreadCloud)
+    ->Arg(100'000)
+    ->Arg(400'000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseManualTime();

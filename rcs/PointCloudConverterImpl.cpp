@@ -1,14 +1,19 @@
 #include "PointCloudConverterImpl.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "OdError.h"
+#include "ParallelWork.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
 namespace {
 
-constexpr std::size_t kSpillBlockRecords = 256;
+constexpr OdUInt32 kSpillBlockRecords = 256;
+constexpr std::size_t kSpillChunksPerTask = 10;  // 100,000 records a thread writes at a time
+constexpr std::size_t kIntakeHeaderSize = 4;    // the record count
 
 // Metres per unit of the data source's coordinates.
 double unitFactor(OdInt32 unitsCode) {
@@ -30,6 +35,17 @@ OdRcsWorkPoint workPointOf(const OdRcsSourcePoint& source) {
   point.color = source.color;
   point.intensity = source.intensity;
   return point;
+}
+
+// The chunk's records as work points, written in blocks.
+void spillChunk(const OdRcsSourcePointChunkList::Chunk& chunk, OdStreamBuf& out) {
+  OdRcsWorkPoint block[kSpillBlockRecords];
+  for (OdUInt32 done = 0; done < chunk.used;) {
+    const OdUInt32 n = std::min<OdUInt32>(chunk.used - done, kSpillBlockRecords);
+    for (OdUInt32 i = 0; i < n; ++i) block[i] = workPointOf(chunk.records()[done + i]);
+    odrcsWriteWorkPoints(block, n, out);
+    done += n;
+  }
 }
 
 void writeUInt32(OdStreamBuf& stream, OdUInt32 value) {
@@ -117,20 +133,26 @@ void OdPointCloudConverterImpl::spillPointsToTempFile() {
   OdString path;
   try {
     path = odrcsNewTempFileName();
-    const OdStreamBufPtr out =
-        odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
-    writeUInt32(*out, pointBuffer->total());
-    OdRcsWorkPoint block[kSpillBlockRecords];
-    std::size_t used = 0;
-    pointBuffer->forEach([&](const OdRcsSourcePoint& source) {
-      block[used++] = workPointOf(source);
-      if (used == kSpillBlockRecords) {
-        odrcsWriteWorkPoints(block, used, *out);
-        used = 0;
-      }
+    {
+      const OdStreamBufPtr out =
+          odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+      writeUInt32(*out, pointBuffer->total());
+      out->flush();
+    }
+    std::vector<const OdRcsSourcePointChunkList::Chunk*> chunks;
+    for (auto* chunk = pointBuffer->firstChunk(); chunk != nullptr; chunk = chunk->next) chunks.push_back(chunk);
+    // Every chunk but the last is full, so a chunk's records start at a known place in the file.
+    const std::size_t groups = (chunks.size() + kSpillChunksPerTask - 1) / kSpillChunksPerTask;
+    odrcsRunTasks(groups, [&](std::size_t group) {
+      const std::size_t first = group * kSpillChunksPerTask;
+      const std::size_t last = std::min(chunks.size(), first + kSpillChunksPerTask);
+      const OdStreamBufPtr out =
+          odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kOpenExisting);
+      out->seek(static_cast<OdInt64>(kIntakeHeaderSize + first * std::size_t{pointBuffer->capacity()} * kRcsWorkPointSize),
+                kSeekFromStart);
+      for (std::size_t c = first; c < last; ++c) spillChunk(*chunks[c], *out);
+      out->flush();  // a failed final write shows here; the release that closes the file cannot report it
     });
-    odrcsWriteWorkPoints(block, used, *out);
-    out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   } catch (const OdError& error) {
     throw OdError(error);
   }
