@@ -24,7 +24,10 @@ class OdRcsPointChunkList {
   // The first chunk holds firstRoom records, each further one twice its predecessor, up to capacity.
   OdRcsPointChunkList(OdUInt32 capacity, OdUInt32 firstRoom)
       : m_capacity(capacity), m_firstRoom(firstRoom < capacity ? firstRoom : capacity) {}
-  ~OdRcsPointChunkList() { clear(); }
+  ~OdRcsPointChunkList() {
+    clear();
+    freeChunks(m_spare);
+  }
   OdRcsPointChunkList(const OdRcsPointChunkList&) = delete;
   OdRcsPointChunkList& operator=(const OdRcsPointChunkList&) = delete;
 
@@ -37,16 +40,22 @@ class OdRcsPointChunkList {
     ++m_total;
   }
 
-  // Frees every chunk; the capacity stays.
+  // Frees every chunk, kept ones included; the capacity stays.
   void clear() {
-    for (Chunk* c = m_first; c != nullptr;) {
-      Chunk* next = c->next;
-      odrxFree(c);
-      c = next;
+    freeChunks(m_first);
+    freeChunks(m_spare);
+    m_spare = nullptr;
+    forget();
+  }
+
+  // Empties the list but keeps its chunks for the records that follow, so that a list that
+  // fills and empties again and again does not ask the system for fresh memory each time.
+  void clearKeepingChunks() {
+    if (m_last != nullptr) {
+      m_last->next = m_spare;
+      m_spare = m_first;
     }
-    m_first = m_last = nullptr;
-    m_numChunks = 0;
-    m_total = 0;
+    forget();
   }
 
   // The last stored record, passing over empty chunks at the end; null when there is none.
@@ -77,11 +86,35 @@ class OdRcsPointChunkList {
     return m_last->room < m_capacity / 2 ? m_last->room * 2 : m_capacity;
   }
 
-  void addChunk() {
-    const OdUInt32 room = nextRoom();
+  static void freeChunks(Chunk* first) {
+    for (Chunk* c = first; c != nullptr;) {
+      Chunk* next = c->next;
+      odrxFree(c);
+      c = next;
+    }
+  }
+
+  void forget() {
+    m_first = m_last = nullptr;
+    m_numChunks = 0;
+    m_total = 0;
+  }
+
+  // A kept chunk when one has the room, else a new one.
+  Chunk* takeChunk(OdUInt32 room) {
+    if (m_spare != nullptr && m_spare->room == room) {
+      Chunk* const chunk = m_spare;
+      m_spare = chunk->next;
+      return chunk;
+    }
     void* block = odrxAlloc(sizeof(Chunk) + sizeof(T) * static_cast<std::size_t>(room));
     if (block == nullptr) throw OdError(eOutOfMemory);
-    Chunk* chunk = static_cast<Chunk*>(block);
+    return static_cast<Chunk*>(block);
+  }
+
+  void addChunk() {
+    const OdUInt32 room = nextRoom();
+    Chunk* chunk = takeChunk(room);
     chunk->next = nullptr;
     chunk->prev = m_last;
     chunk->used = 0;
@@ -96,6 +129,7 @@ class OdRcsPointChunkList {
 
   Chunk* m_first = nullptr;
   Chunk* m_last = nullptr;
+  Chunk* m_spare = nullptr;  // chunks kept by clearKeepingChunks, linked by next
   OdUInt32 m_numChunks = 0;
   OdUInt32 m_capacity;
   OdUInt32 m_firstRoom;

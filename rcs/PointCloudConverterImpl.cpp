@@ -48,6 +48,18 @@ void spillChunk(const OdRcsSourcePointChunkList::Chunk& chunk, OdStreamBuf& out)
   }
 }
 
+// OdGeExtents3d::addPoint written out, since intake calls it for every point.
+void growExtents(OdGeExtents3d& box, const OdRcsSourcePoint& point) {
+  const OdGePoint3d& lo = box.minPoint();
+  const OdGePoint3d& hi = box.maxPoint();
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) {
+    box.set(OdGePoint3d(point.x, point.y, point.z), OdGePoint3d(point.x, point.y, point.z));
+    return;
+  }
+  box.set(OdGePoint3d(std::min(lo.x, point.x), std::min(lo.y, point.y), std::min(lo.z, point.z)),
+          OdGePoint3d(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z)));
+}
+
 void writeUInt32(OdStreamBuf& stream, OdUInt32 value) {
   const OdUInt8 bytes[4] = {static_cast<OdUInt8>(value), static_cast<OdUInt8>(value >> 8),
                             static_cast<OdUInt8>(value >> 16), static_cast<OdUInt8>(value >> 24)};
@@ -106,13 +118,14 @@ void OdPointCloudConverterImpl::readDataSource() {
   } catch (const OdError& error) {
     throw OdError(error);
   }
+  pointBuffer->clear();  // gives back the chunks the spills kept
 }
 
 void OdPointCloudConverterImpl::addPoint(OdRcsSourcePoint& point) {
   if (isNearDuplicateOfLast(point)) return;
   if (point.intensity > maxIntensity) maxIntensity = point.intensity;
   if (point.intensity < minIntensity) minIntensity = point.intensity;
-  extents.addPoint(OdGePoint3d(point.x, point.y, point.z));
+  growExtents(extents, point);
   pointBuffer->append(point);
   ++acceptedCount;
   if (pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
@@ -157,5 +170,5 @@ void OdPointCloudConverterImpl::spillPointsToTempFile() {
     throw OdError(error);
   }
   intakeFiles.append(path);
-  pointBuffer->clear();
+  pointBuffer->clearKeepingChunks();  // the next 2,000,000 points reuse them
 }

@@ -60,11 +60,12 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void createRoot();
   struct IntakeSlice;
   struct IntakeBatch;
-  void distributeIntakeFile(const OdString& path);
+  void distributeIntakeFile(const OdString& path, IntakeBatch& batch);
   void readAndLocate(const OdString& path, IntakeBatch& batch, IntakeSlice& slice) const;
   void toLocalPoint(OdRcsWorkPoint& point) const;
   bool withinIntensityWindow(const OdRcsWorkPoint& point) const;
   OdRcsNodeOfMainOctree* findVoxel(const OdRcsWorkPoint& point) const;
+  OdUInt64 voxelKey(const OdRcsWorkPoint& point) const;
   OdRcsNodeOfMainOctree* findOrCreateVoxel(const OdRcsWorkPoint& point);
   void createMissingVoxels(IntakeBatch& batch);
   void countBySlice(IntakeBatch& batch, IntakeSlice& slice) const;

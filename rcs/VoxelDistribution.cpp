@@ -19,6 +19,7 @@ constexpr OdUInt32 kReadBlockRecords = 256;
 constexpr OdUInt64 kIntakeHeaderSize = 4;    // the record count
 constexpr std::size_t kMinSlice = 8192;      // intake records per thread, below which a thread costs more than it saves
 constexpr OdUInt32 kNoVoxel = 0xFFFFFFFFu;
+constexpr OdUInt32 kMaxKeyDepth = 21;        // 3 bits a level and the leading 1 fill 64 bits
 constexpr OdUInt32 kMergeBatch = 1000;      // near-duplicates are compared within this many records
 constexpr OdUInt32 kMergeDepth = 8;         // from this depth a split into one octant merges
 constexpr OdUInt32 kIntensityByteShift = 24;
@@ -103,15 +104,41 @@ class VoxelRegion {
   bool m_upperOpen[3] = {false, false, false};
 };
 
-// Numbers voxels by pointer: an open-addressing table that grows as it fills.
-class VoxelNumbering {
+// The box of points[order[0]] ... points[order[count - 1]] as countPoint grows it, one point
+// after the other.
+OdGeExtents3d boxOf(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count) {
+  if (count == 0) return OdGeExtents3d();
+  const OdRcsWorkPoint& first = points[order[0]];
+  double lo[3] = {first.x, first.y, first.z};
+  double hi[3] = {first.x, first.y, first.z};
+  for (std::size_t i = 1; i < count; ++i) {
+    const OdRcsWorkPoint& p = points[order[i]];
+    const double at[3] = {p.x, p.y, p.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      lo[axis] = std::min(lo[axis], at[axis]);
+      hi[axis] = std::max(hi[axis], at[axis]);
+    }
+  }
+  return OdGeExtents3d(OdGePoint3d(lo[0], lo[1], lo[2]), OdGePoint3d(hi[0], hi[1], hi[2]));
+}
+
+// A table from nonzero 64-bit keys to values, open addressing, grown as it fills.
+template <class Value>
+class FlatTable {
  public:
-  // The number of voxel, which becomes fresh when the voxel has none yet.
-  OdUInt32 numberOf(const OdRcsNodeOfMainOctree* voxel, OdUInt32 fresh) {
+  // The value of key, or null.
+  const Value* find(OdUInt64 key) const {
+    if (m_keys.empty()) return nullptr;
+    const std::size_t at = indexOf(key);
+    return m_keys[at] == key ? &m_values[at] : nullptr;
+  }
+
+  // The value of key, which becomes fresh when the key has none yet.
+  const Value& insert(OdUInt64 key, const Value& fresh) {
     if ((m_used + 1) * 2 > m_keys.size()) grow();
-    std::size_t at = indexOf(voxel);
-    if (m_keys[at] == nullptr) {
-      m_keys[at] = voxel;
+    const std::size_t at = indexOf(key);
+    if (m_keys[at] == 0) {
+      m_keys[at] = key;
       m_values[at] = fresh;
       ++m_used;
     }
@@ -119,30 +146,32 @@ class VoxelNumbering {
   }
 
  private:
-  std::size_t indexOf(const OdRcsNodeOfMainOctree* voxel) const {
+  std::size_t indexOf(OdUInt64 key) const {
     const std::size_t mask = m_keys.size() - 1;
-    std::size_t at = (reinterpret_cast<std::uintptr_t>(voxel) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-    while (m_keys[at] != nullptr && m_keys[at] != voxel) at = (at + 1) & mask;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (m_keys[at] != 0 && m_keys[at] != key) at = (at + 1) & mask;
     return at;
   }
 
   void grow() {
-    std::vector<const OdRcsNodeOfMainOctree*> keys(std::max<std::size_t>(64, m_keys.size() * 2), nullptr);
-    std::vector<OdUInt32> values(keys.size());
+    std::vector<OdUInt64> keys(std::max<std::size_t>(64, m_keys.size() * 2), 0);
+    std::vector<Value> values(keys.size());
     keys.swap(m_keys);
     values.swap(m_values);
     for (std::size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != nullptr) {
+      if (keys[i] != 0) {
         const std::size_t at = indexOf(keys[i]);
         m_keys[at] = keys[i];
         m_values[at] = values[i];
       }
   }
 
-  std::vector<const OdRcsNodeOfMainOctree*> m_keys;
-  std::vector<OdUInt32> m_values;
+  std::vector<OdUInt64> m_keys;
+  std::vector<Value> m_values;
   std::size_t m_used = 0;
 };
+
+OdUInt64 keyOf(const OdRcsNodeOfMainOctree* voxel) { return reinterpret_cast<std::uintptr_t>(voxel); }
 
 }  // namespace
 
@@ -151,6 +180,7 @@ struct OdPointCloudConverterImpl::IntakeSlice {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::vector<OdUInt32> misses;                  // points whose voxel did not exist yet, in order
+  std::vector<OdUInt64> missKeys;                // their voxels' keys
   std::vector<OdRcsNodeOfMainOctree*> reached;   // the voxels the slice reaches, first reached first
   std::vector<OdUInt32> counts;                  // the slice's points in each of them
   std::vector<std::size_t> next;                 // where the slice's next point of each goes in order
@@ -158,6 +188,7 @@ struct OdPointCloudConverterImpl::IntakeSlice {
 };
 
 struct OdPointCloudConverterImpl::IntakeBatch {
+  FlatTable<OdRcsNodeOfMainOctree*> voxelsByKey;   // every voxel made, by voxelKey
   std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
   std::vector<OdRcsNodeOfMainOctree*> target;      // each point's voxel; null when dropped
   std::vector<IntakeSlice> slices;
@@ -167,14 +198,14 @@ struct OdPointCloudConverterImpl::IntakeBatch {
 };
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
-  for (const OdString& path : intakeFiles) distributeIntakeFile(path);
+  IntakeBatch batch;  // its buffers serve every file in turn
+  for (const OdString& path : intakeFiles) distributeIntakeFile(path, batch);
 }
 
 // The descent of insertIntoMainOctree, done for a whole intake file at once: the points are
 // placed on all threads against the tree as it stands, the voxels that do not exist yet are
 // created in arrival order, and every voxel then takes its points in arrival order.
-void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path) {
-  IntakeBatch batch;
+void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, IntakeBatch& batch) {
   {
     const OdStreamBufPtr in = openForReading(path);
     const OdUInt32 count = readUInt32(*in);
@@ -184,9 +215,16 @@ void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path) {
       const std::size_t slices = std::min(odrcsWorkerCount(), std::max<std::size_t>(1, count / kMinSlice));
       batch.slices.resize(slices);
       for (std::size_t s = 0; s < slices; ++s) {
-        batch.slices[s].begin = count * s / slices;
-        batch.slices[s].end = count * (s + 1) / slices;
+        IntakeSlice& slice = batch.slices[s];
+        slice.begin = count * s / slices;
+        slice.end = count * (s + 1) / slices;
+        slice.misses.clear();
+        slice.missKeys.clear();
+        slice.reached.clear();
+        slice.counts.clear();
+        slice.next.clear();
       }
+      batch.voxels.clear();
     } catch (const std::bad_alloc&) {
       throw OdError(eOutOfMemory);
     }
@@ -214,11 +252,20 @@ void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch&
   for (std::size_t i = slice.begin; i < slice.end; ++i) {
     OdRcsWorkPoint& point = batch.points[i];
     toLocalPoint(point);
+    batch.target[i] = nullptr;
     if (!withinIntensityWindow(point)) continue;
     if (last.voxel == nullptr || !last.holds(point)) {
-      OdRcsNodeOfMainOctree* const voxel = findVoxel(point);
+      const OdUInt64 key = voxelKey(point);
+      OdRcsNodeOfMainOctree* voxel = nullptr;
+      if (key != 0) {
+        OdRcsNodeOfMainOctree* const* const found = batch.voxelsByKey.find(key);
+        voxel = found != nullptr ? *found : nullptr;
+      } else {
+        voxel = findVoxel(point);
+      }
       if (voxel == nullptr) {
         slice.misses.push_back(static_cast<OdUInt32>(i));
+        slice.missKeys.push_back(key);
         continue;
       }
       last = VoxelRegion(voxel, root->box());
@@ -269,18 +316,50 @@ OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findOrCreateVoxel(const OdRcsW
 
 // In arrival order, so that voxels join the list in the order points first reach them.
 void OdPointCloudConverterImpl::createMissingVoxels(IntakeBatch& batch) {
+  OdUInt64 lastKey = 0;
   VoxelRegion last;
   for (const IntakeSlice& slice : batch.slices)
-    for (const OdUInt32 i : slice.misses) {
+    for (std::size_t m = 0; m < slice.misses.size(); ++m) {
+      const OdUInt32 i = slice.misses[m];
+      const OdUInt64 key = slice.missKeys[m];
       const OdRcsWorkPoint& point = batch.points[i];
-      if (last.voxel == nullptr || !last.holds(point)) last = VoxelRegion(findOrCreateVoxel(point), root->box());
+      if (last.voxel == nullptr || (key != 0 ? key != lastKey : !last.holds(point))) {
+        OdRcsNodeOfMainOctree* const* const found = key != 0 ? batch.voxelsByKey.find(key) : nullptr;
+        OdRcsNodeOfMainOctree* const voxel = found != nullptr ? *found : findOrCreateVoxel(point);
+        if (key != 0) batch.voxelsByKey.insert(key, voxel);
+        last = VoxelRegion(voxel, root->box());
+        lastKey = key;
+      }
       batch.target[i] = last.voxel;
     }
 }
 
+// The octants that the descent of insertIntoMainOctree takes to the point's voxel, 3 bits a
+// level after a leading 1, found with the same mid planes and the same voxel rule but without
+// the tree; 0 when the voxel lies deeper than a key can tell.
+OdUInt64 OdPointCloudConverterImpl::voxelKey(const OdRcsWorkPoint& point) const {
+  const OdGeExtents3d& cube = root->box();
+  double lo[3] = {cube.minPoint().x, cube.minPoint().y, cube.minPoint().z};
+  double hi[3] = {cube.maxPoint().x, cube.maxPoint().y, cube.maxPoint().z};
+  const double at[3] = {point.x, point.y, point.z};
+  OdUInt64 key = 1;
+  for (OdUInt32 depth = 1; depth <= kMaxKeyDepth; ++depth) {
+    OdUInt64 octant = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double mid = lo[axis] + (hi[axis] - lo[axis]) * 0.5;
+      const bool upper = !(at[axis] < mid);  // as childOctant: a NaN is not below
+      (upper ? lo[axis] : hi[axis]) = mid;
+      octant |= static_cast<OdUInt64>(upper) << axis;
+    }
+    key = key << 3 | octant;
+    if (leafSize >= hi[0] - lo[0]) return key;  // newVoxelChild's rule
+  }
+  return 0;
+}
+
 // The voxels a slice reaches in the order it first reaches them, and its points in each.
 void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
-  VoxelNumbering numbering;
+  FlatTable<OdUInt32> numbering;
   slice.slot.resize(slice.end - slice.begin);
   const OdRcsNodeOfMainOctree* previous = nullptr;
   OdUInt32 previousSlot = kNoVoxel;
@@ -291,7 +370,7 @@ void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& sl
       continue;
     }
     if (voxel != previous) {
-      previousSlot = numbering.numberOf(voxel, static_cast<OdUInt32>(slice.reached.size()));
+      previousSlot = numbering.insert(keyOf(voxel), static_cast<OdUInt32>(slice.reached.size()));
       if (previousSlot == slice.reached.size()) {
         slice.reached.push_back(voxel);
         slice.counts.push_back(0);
@@ -306,11 +385,11 @@ void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& sl
 // Numbers the voxels in the order the file first reaches them and gives each slice the place
 // of its first point in each voxel's run: the runs of the slices follow one another.
 void OdPointCloudConverterImpl::numberVoxels(IntakeBatch& batch) const {
-  VoxelNumbering numbering;
+  FlatTable<OdUInt32> numbering;
   std::vector<std::size_t> sizes;
   for (IntakeSlice& slice : batch.slices)
     for (std::size_t s = 0; s < slice.reached.size(); ++s) {
-      const OdUInt32 v = numbering.numberOf(slice.reached[s], static_cast<OdUInt32>(batch.voxels.size()));
+      const OdUInt32 v = numbering.insert(keyOf(slice.reached[s]), static_cast<OdUInt32>(batch.voxels.size()));
       if (v == batch.voxels.size()) {
         batch.voxels.push_back(slice.reached[s]);
         sizes.push_back(0);
@@ -342,11 +421,8 @@ void OdPointCloudConverterImpl::writeVoxelFiles(IntakeBatch& batch) {
     OdRcsNodeOfMainOctree* const voxel = batch.voxels[v];
     const OdUInt32* const order = batch.order.data() + batch.start[v];
     const std::size_t n = batch.start[v + 1] - batch.start[v];
-    for (std::size_t i = 0; i < n; ++i) {
-      const OdRcsWorkPoint& point = batch.points[order[i]];
-      voxel->countPoint(point);
-      boxes[v].addPoint(OdGePoint3d(point.x, point.y, point.z));
-    }
+    boxes[v] = boxOf(batch.points.data(), order, n);
+    voxel->countPoints(n, boxes[v]);
     voxel->flushPoints(batch.points.data(), order, n);
   });
   for (std::size_t v = 0; v < voxelCount; ++v) {

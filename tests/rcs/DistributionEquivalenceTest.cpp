@@ -30,6 +30,7 @@ struct Scene {
   std::function<std::vector<Points>()> files;
   float minPercent = 0.0f;
   float maxPercent = 100.0f;
+  OdUInt32 voxelDepth = 0;  // the depth of the scan's voxels, when the scene is about it
 };
 void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
 
@@ -135,6 +136,7 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
   EXPECT_EQ(Probe::leafSize(*fast), Probe::leafSize(*plain));
   expectSameTree(*Probe::root(*fast), *Probe::root(*plain));
   expectSameVoxels(*fast, *plain);
+  if (scene.voxelDepth != 0) EXPECT_EQ(Probe::voxels(*fast).front()->depth(), scene.voxelDepth);
   for (const OdString& path : Probe::intakeFiles(*fast)) EXPECT_FALSE(exists(path));
 }
 
@@ -235,6 +237,23 @@ std::vector<Points> smallVoxels() {
   return files;
 }
 
+// A dense start (spacing 0.01, so the leaf size stays 2.5) and points 5000 km out: voxels lie
+// 23 levels down.
+std::vector<Points> deepTree() {
+  Points points;
+  for (int i = 0; i < 10; ++i) points.push_back(at(i * 0.01, 0, 0));
+  auto random = generator(19);
+  std::uniform_real_distribution<double> near(-30.0, 30.0);
+  std::uniform_real_distribution<double> far(-5e6, 5e6);
+  for (int i = 0; i < 40000; ++i) {
+    if (i % 4 == 0)
+      points.push_back(at(far(random), far(random), far(random), float(i % 100)));
+    else
+      points.push_back(at(near(random), near(random), near(random) * 0.1, float(i % 100)));
+  }
+  return {points};
+}
+
 // Intensities over 0 to 255, of which the window keeps 30 to 70 percent; an empty file between.
 std::vector<Points> intensityWindow() {
   std::vector<Points> files(3);
@@ -250,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scene{"dense_lattice", denseLattice}, Scene{"sparse_spread", sparseSpread},
                       Scene{"duplicates", duplicates}, Scene{"points_on_mid_planes", onMidPlanes},
                       Scene{"huge_coordinates", hugeCoordinates}, Scene{"split_voxel", splitVoxel},
-                      Scene{"voxels_of_8_and_9_points", smallVoxels},
+                      Scene{"voxels_of_8_and_9_points", smallVoxels}, Scene{"deep_tree", deepTree, 0.0f, 100.0f, 23},
                       Scene{"intensity_window", intensityWindow, 30.0f, 70.0f}),
     [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
 
