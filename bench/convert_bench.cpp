@@ -127,6 +127,7 @@ struct ChildReport {
   int failed = 0;
   double seconds[kMaxStages] = {};
   double peakMbAfter[kMaxStages] = {};  // the process's peak resident memory when each stage ended
+  double cpuSeconds[kMaxStages] = {};   // processor time of all threads, user and system
   char error[128] = {};
 };
 
@@ -185,10 +186,19 @@ void timed(double& slot, F&& step) {
   slot = secondsSince(start);
 }
 
-// The same for a stage of a conversion, with the peak memory when it ended.
+double cpuSecondsSoFar() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The same for a stage of a conversion, with its processor time and the peak memory when it ended.
 template <class F>
 void timedStage(ChildReport& report, int stage, F&& step) {
+  const double cpuBefore = cpuSecondsSoFar();
   timed(report.seconds[stage], step);
+  report.cpuSeconds[stage] = cpuSecondsSoFar() - cpuBefore;
   report.peakMbAfter[stage] = peakMbSoFar();
 }
 
@@ -247,6 +257,7 @@ void convertByStages(benchmark::State& state, Scene scene) {
     double total = 0;
     for (int stage = 0; stage < kStageCount; ++stage) {
       state.counters[kStageNames[stage]] = run.report.seconds[stage];
+      state.counters[std::string("cpu_") + kStageNames[stage]] = run.report.cpuSeconds[stage];
       total += run.report.seconds[stage];
     }
     // Where the peak is reached: the stage after which it no longer grows.

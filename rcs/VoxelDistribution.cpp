@@ -188,6 +188,7 @@ struct OdPointCloudConverterImpl::IntakeSlice {
 };
 
 struct OdPointCloudConverterImpl::IntakeBatch {
+  bool kept[256] = {};                             // by intensity byte: within the intensity window
   FlatTable<OdRcsNodeOfMainOctree*> voxelsByKey;   // every voxel made, by voxelKey
   std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
   std::vector<OdRcsNodeOfMainOctree*> target;      // each point's voxel; null when dropped
@@ -199,6 +200,11 @@ struct OdPointCloudConverterImpl::IntakeBatch {
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
   IntakeBatch batch;  // its buffers serve every file in turn
+  for (int byte = 0; byte < 256; ++byte) {
+    OdRcsWorkPoint point;
+    point.color = static_cast<OdUInt32>(byte) << kIntensityByteShift;
+    batch.kept[byte] = withinIntensityWindow(point);
+  }
   for (const OdString& path : intakeFiles) distributeIntakeFile(path, batch);
 }
 
@@ -253,7 +259,7 @@ void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch&
     OdRcsWorkPoint& point = batch.points[i];
     toLocalPoint(point);
     batch.target[i] = nullptr;
-    if (!withinIntensityWindow(point)) continue;
+    if (!batch.kept[point.color >> kIntensityByteShift]) continue;
     if (last.voxel == nullptr || !last.holds(point)) {
       const OdUInt64 key = voxelKey(point);
       OdRcsNodeOfMainOctree* voxel = nullptr;
