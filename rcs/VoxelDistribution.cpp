@@ -183,6 +183,8 @@ void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, Intak
   {
     const OdStreamBufPtr in = openForReading(path);
     const OdUInt32 count = readUInt32(*in);
+    // A short file would end the reading anyway; found here, it asks for no memory first.
+    if (in->length() < kIntakeHeaderSize + OdUInt64{count} * kRcsWorkPointSize) throw OdError(eEndOfFile);
     try {
       batch.points.resize(count);
       batch.target.resize(count);
