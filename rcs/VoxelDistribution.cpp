@@ -4,6 +4,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "OdError.h"
@@ -141,6 +144,32 @@ class FlatTable {
 
 OdUInt64 keyOf(const OdRcsNodeOfMainOctree* voxel) { return reinterpret_cast<std::uintptr_t>(voxel); }
 
+// Releases streams on a thread of its own, one at a time: closing a deleted intake file can
+// wait on its pages still being written out, and the next file need not wait with it.
+class StreamReleaser {
+ public:
+  StreamReleaser() = default;
+  StreamReleaser(const StreamReleaser&) = delete;
+  StreamReleaser& operator=(const StreamReleaser&) = delete;
+  ~StreamReleaser() { wait(); }
+
+  // Without a thread to be had, the stream is released at once.
+  void release(OdStreamBufPtr stream) {
+    wait();
+    try {
+      m_thread = std::thread([held = std::move(stream)]() mutable { held.release(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void wait() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
+
 }  // namespace
 
 // One intake file's points on their way into the voxels, read and placed slice by slice.
@@ -164,6 +193,7 @@ struct OdPointCloudConverterImpl::IntakeBatch {
   std::vector<OdRcsNodeOfMainOctree*> voxels;      // the voxels reached, in the order first reached
   std::vector<std::size_t> start;                  // voxel v's points are order[start[v]] .. order[start[v + 1] - 1]
   std::vector<OdUInt32> order;                     // point numbers, voxel by voxel, in arrival order
+  StreamReleaser deletions;                        // every intake file has gone when the batch goes
 };
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
@@ -214,7 +244,7 @@ void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, Intak
   // The intake file goes only once its points are safely in the voxel files.
   OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
   writeVoxelFiles(batch);
-  deletion.release();
+  batch.deletions.release(std::move(deletion));
 }
 
 // Reads a slice of an intake file, turns each point into its distributed form and finds the
