@@ -9,19 +9,17 @@
 
 namespace {
 
-// Runs body(thread) on threads 1 .. count - 1 and on the calling thread as thread 0.
+// Runs body(thread) on up to count - 1 new threads and on the calling thread as thread 0.
+// The bodies share their work, so fewer threads, when no more can be had, still do all of it.
 void onThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
   std::vector<std::thread> threads;
-  threads.reserve(count - 1);
-  std::exception_ptr startFailure;
   try {
+    threads.reserve(count - 1);
     for (std::size_t t = 1; t < count; ++t) threads.emplace_back(body, t);
-  } catch (...) {
-    startFailure = std::current_exception();  // no thread to be had: the started ones still end
+  } catch (const std::exception&) {
   }
   body(0);
   for (std::thread& thread : threads) thread.join();
-  if (startFailure) std::rethrow_exception(startFailure);
 }
 
 }  // namespace
