@@ -61,6 +61,8 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   struct IntakeSlice;
   struct IntakeBatch;
   void distributeIntakeFile(const OdString& path, IntakeBatch& batch);
+  void placeRound(const OdString& path, OdUInt32 first, OdUInt32 records, IntakeBatch& batch);
+  void writeRound(const OdString& path, IntakeBatch& batch);
   void readAndLocate(const OdString& path, IntakeBatch& batch, IntakeSlice& slice) const;
   void toLocalPoint(OdRcsWorkPoint& point) const;
   bool withinIntensityWindow(const OdRcsWorkPoint& point) const;

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr OdUInt64 kIntakeHeaderSize = 4;    // the record count
+// Records placed at a time: an intake file holds up to 2,000,000, and placing half of them at
+// a time keeps the distribution's memory below that of the voxel builds that follow.
+constexpr OdUInt32 kRoundRecords = 1000000;
 constexpr std::size_t kMinSlice = 8192;      // intake records per thread, below which a thread costs more than it saves
 constexpr OdUInt32 kNoVoxel = 0xFFFFFFFFu;
 constexpr OdUInt32 kMaxKeyDepth = 21;        // 3 bits a level and the leading 1 fill 64 bits
@@ -185,6 +188,7 @@ struct OdPointCloudConverterImpl::IntakeSlice {
 };
 
 struct OdPointCloudConverterImpl::IntakeBatch {
+  OdUInt64 first = 0;                              // the file's record that points[0] holds
   bool kept[256] = {};                             // by intensity byte: within the intensity window
   FlatTable<OdRcsNodeOfMainOctree*> voxelsByKey;   // every voxel made, by voxelKey
   std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
@@ -210,41 +214,71 @@ void OdPointCloudConverterImpl::distributeTempFiles() {
 // placed on all threads against the tree as it stands, the voxels that do not exist yet are
 // created in arrival order, and every voxel then takes its points in arrival order.
 void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, IntakeBatch& batch) {
+  OdUInt32 count = 0;
   {
     const OdStreamBufPtr in = openForReading(path);
-    const OdUInt32 count = readUInt32(*in);
+    count = readUInt32(*in);
     // A short file would end the reading anyway; found here, it asks for no memory first.
     if (in->length() < kIntakeHeaderSize + OdUInt64{count} * kRcsWorkPointSize) throw OdError(eEndOfFile);
-    try {
-      batch.points.resize(count);
-      batch.target.resize(count);
-      const std::size_t slices = std::min(odrcsWorkerCount(), std::max<std::size_t>(1, count / kMinSlice));
-      batch.slices.resize(slices);
-      for (std::size_t s = 0; s < slices; ++s) {
-        IntakeSlice& slice = batch.slices[s];
-        slice.begin = count * s / slices;
-        slice.end = count * (s + 1) / slices;
-        slice.misses.clear();
-        slice.missKeys.clear();
-        slice.reached.clear();
-        slice.counts.clear();
-        slice.next.clear();
-      }
-      batch.voxels.clear();
-    } catch (const std::bad_alloc&) {
-      throw OdError(eOutOfMemory);
+  }
+  for (OdUInt32 first = 0; first < count; first += kRoundRecords) {
+    const OdUInt32 records = std::min(count - first, kRoundRecords);
+    placeRound(path, first, records, batch);
+    if (first + records < count) {
+      writeRound(path, batch);
+      continue;
     }
+    // The intake file goes only once its points are safely in the voxel files.
+    OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
+    writeVoxelFiles(batch);
+    batch.deletions.release(std::move(deletion));
+  }
+  if (count == 0) batch.deletions.release(odrcsOpenForDeletion(path));
+}
+
+// Places the records [first, first + records) of an intake file: each point's voxel, the
+// voxels made in arrival order, the points listed voxel by voxel.
+void OdPointCloudConverterImpl::placeRound(const OdString& path, OdUInt32 first, OdUInt32 records,
+                                           IntakeBatch& batch) {
+  try {
+    batch.first = first;
+    batch.points.resize(records);
+    batch.target.resize(records);
+    const std::size_t slices = std::min(odrcsWorkerCount(), std::max<std::size_t>(1, records / kMinSlice));
+    batch.slices.resize(slices);
+    for (std::size_t s = 0; s < slices; ++s) {
+      IntakeSlice& slice = batch.slices[s];
+      slice.begin = std::size_t{records} * s / slices;
+      slice.end = std::size_t{records} * (s + 1) / slices;
+      slice.misses.clear();
+      slice.missKeys.clear();
+      slice.reached.clear();
+      slice.counts.clear();
+      slice.next.clear();
+    }
+    batch.voxels.clear();
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory);
   }
   odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { readAndLocate(path, batch, batch.slices[s]); });
   createMissingVoxels(batch);
   odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { countBySlice(batch, batch.slices[s]); });
   numberVoxels(batch);
   odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { orderBySlice(batch, batch.slices[s]); });
+}
 
-  // The intake file goes only once its points are safely in the voxel files.
-  OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
-  writeVoxelFiles(batch);
-  batch.deletions.release(std::move(deletion));
+// The voxel files of a round before the last. A failure leaves what a failed flush of the whole
+// file leaves: the intake file, opened for deletion before that flush, goes as the error passes.
+void OdPointCloudConverterImpl::writeRound(const OdString& path, IntakeBatch& batch) {
+  try {
+    writeVoxelFiles(batch);
+  } catch (...) {
+    try {
+      odrcsDeleteTempFile(path);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 // Reads a slice of an intake file, turns each point into its distributed form and finds the
@@ -252,7 +286,8 @@ void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, Intak
 void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch& batch,
                                               IntakeSlice& slice) const {
   const OdStreamBufPtr in = openForReading(path);
-  in->seek(static_cast<OdInt64>(kIntakeHeaderSize + slice.begin * kRcsWorkPointSize), kSeekFromStart);
+  in->seek(static_cast<OdInt64>(kIntakeHeaderSize + (batch.first + slice.begin) * kRcsWorkPointSize),
+           kSeekFromStart);
   odrcsReadWorkPoints(batch.points.data() + slice.begin, slice.end - slice.begin, *in);
   VoxelRegion last;
   for (std::size_t i = slice.begin; i < slice.end; ++i) {

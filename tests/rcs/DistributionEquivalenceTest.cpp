@@ -254,6 +254,15 @@ std::vector<Points> deepTree() {
   return {points};
 }
 
+// One intake file of 1,200,000 records, more than the distribution places at a time: its
+// later records reach voxels that its earlier ones made, and new ones.
+std::vector<Points> twoRounds() {
+  Points points;
+  for (int i = 0; i < 1200000; ++i)
+    points.push_back(at((i % 1000) * 0.02, (i / 1000) * 0.015, (i % 7) * 0.3, float(i % 251)));
+  return {points};
+}
+
 // Intensities over 0 to 255, of which the window keeps 30 to 70 percent; an empty file between.
 std::vector<Points> intensityWindow() {
   std::vector<Points> files(3);
@@ -270,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"duplicates", duplicates}, Scene{"points_on_mid_planes", onMidPlanes},
                       Scene{"huge_coordinates", hugeCoordinates}, Scene{"split_voxel", splitVoxel},
                       Scene{"voxels_of_8_and_9_points", smallVoxels}, Scene{"deep_tree", deepTree, 0.0f, 100.0f, 23},
-                      Scene{"intensity_window", intensityWindow, 30.0f, 70.0f}),
+                      Scene{"intensity_window", intensityWindow, 30.0f, 70.0f},
+                      Scene{"file_placed_in_two_rounds", twoRounds}),
     [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
 
 class DistributionFailure : public DistributionEquivalence {};
@@ -296,6 +306,14 @@ TEST_F(DistributionFailure, voxel_files_that_cannot_be_written_fail_the_step) {
   const std::vector<Points> files = denseLattice();
   const std::unique_ptr<OdPointCloudConverterImpl> converter = converterOver(files, Scene{});
   EXPECT_EQ(FileSizeLimit::codeRaisedUnder(1000, [&] { converter->buildOctree(); }), eFileWriteError);
+}
+
+// As a failed flush of the whole file: the intake file goes as the error passes.
+TEST_F(DistributionFailure, failed_write_of_an_early_round_fails_the_step_and_the_intake_file_goes) {
+  const std::unique_ptr<OdPointCloudConverterImpl> converter = converterOver(twoRounds(), Scene{});
+  const OdString path = Probe::intakeFiles(*converter).first();
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(1000, [&] { converter->buildOctree(); }), eFileWriteError);
+  EXPECT_FALSE(exists(path));
 }
 
 }  // namespace
