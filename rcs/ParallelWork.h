@@ -1,6 +1,6 @@
 #pragma once
 // Work spread over the machine's logical processors, for the steps outside the voxel stage
-// whose pieces are independent. Every thread has ended when a call returns or raises.
+// whose work splits into independent tasks. Every thread has ended when a call returns or raises.
 
 #include <cstddef>
 #include <functional>
