@@ -299,31 +299,14 @@ void BM_ConvertLasToRcs(benchmark::State& state) { convertWhole(state, Scene::kT
 // Memory follows the number of points, not how far they spread.
 void BM_ConvertSpreadCloud(benchmark::State& state) { convertWhole(state, Scene::kSpread); }
 
-BENCHMARK(BM_ConvertStages)
-    ->Arg(5'000'000)
-    ->Arg(20'000'000)
-    ->Arg(50'000'000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseManualTime();
-BENCHMARK(BM_ConvertLasToRcs)
-    ->Arg(5'000'000)
-    ->Arg(20'000'000)
-    ->Arg(50'000'000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseManualTime();
-BENCHMARK(BM_ConvertStagesSpreadCloud)
-    ->Arg(100'000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseManualTime();
-BENCHMARK(BM_ConvertSpreadCloud)
-    ->Arg(100'000)
-    ->Arg(400'000)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseManualTime();
+// Each case runs once, in a child process, timed by the child's own clock.
+void onceEach(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime(); }
+void terrainSizes(benchmark::internal::Benchmark* b) { onceEach(b->Arg(5'000'000)->Arg(20'000'000)->Arg(50'000'000)); }
+
+BENCHMARK(BM_ConvertStages)->Apply(terrainSizes);
+BENCHMARK(BM_ConvertLasToRcs)->Apply(terrainSizes);
+BENCHMARK(BM_ConvertStagesSpreadCloud)->Arg(100'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
 
 }  // namespace
 
