@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "OdError.h"
-#include "ParallelWork.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
 namespace {
 
 constexpr OdUInt32 kSpillBlockRecords = 256;
-constexpr std::size_t kSpillChunksPerTask = 10;  // 100,000 records a thread writes at a time
-constexpr std::size_t kIntakeHeaderSize = 4;    // the record count
 
 // Metres per unit of the data source's coordinates.
 double unitFactor(OdInt32 unitsCode) {
@@ -146,26 +142,11 @@ void OdPointCloudConverterImpl::spillPointsToTempFile() {
   OdString path;
   try {
     path = odrcsNewTempFileName();
-    {
-      const OdStreamBufPtr out =
-          odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
-      writeUInt32(*out, pointBuffer->total());
-      out->flush();
-    }
-    std::vector<const OdRcsSourcePointChunkList::Chunk*> chunks;
-    for (auto* chunk = pointBuffer->firstChunk(); chunk != nullptr; chunk = chunk->next) chunks.push_back(chunk);
-    // Every chunk but the last is full, so a chunk's records start at a known place in the file.
-    const std::size_t groups = (chunks.size() + kSpillChunksPerTask - 1) / kSpillChunksPerTask;
-    odrcsRunTasks(groups, [&](std::size_t group) {
-      const std::size_t first = group * kSpillChunksPerTask;
-      const std::size_t last = std::min(chunks.size(), first + kSpillChunksPerTask);
-      const OdStreamBufPtr out =
-          odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kOpenExisting);
-      out->seek(static_cast<OdInt64>(kIntakeHeaderSize + first * std::size_t{pointBuffer->capacity()} * kRcsWorkPointSize),
-                kSeekFromStart);
-      for (std::size_t c = first; c < last; ++c) spillChunk(*chunks[c], *out);
-      out->flush();  // a failed final write shows here; the release that closes the file cannot report it
-    });
+    const OdStreamBufPtr out =
+        odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+    writeUInt32(*out, pointBuffer->total());
+    for (auto* chunk = pointBuffer->firstChunk(); chunk != nullptr; chunk = chunk->next) spillChunk(*chunk, *out);
+    out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   } catch (const OdError& error) {
     throw OdError(error);
   }

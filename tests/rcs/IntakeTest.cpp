@@ -211,7 +211,7 @@ TEST_F(Intake, ten_thousand_and_one_buffered_points_take_two_chunks) {
 }
 
 // A spill empties the buffer but keeps its chunks for the points that follow; the intake file
-// holds each run of points as it was buffered, written by several threads at their places.
+// holds each run of points in the order it was buffered.
 TEST_F(Intake, points_after_a_spill_reuse_the_buffer_chunks_and_each_file_holds_its_own) {
   OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
   auto add = [&converter](int first, int count) {
