@@ -14,6 +14,9 @@ typedef OdRcsPointChunkList<OdRcsWorkPoint> OdRcsWorkPointChunkList;
 class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
  public:
   static constexpr OdUInt32 kChunkCapacity = 10000;
+  // A voxel's buffer starts with a chunk this small and doubles it, so memory follows the
+  // points a voxel holds, not the number of voxels touched.
+  static constexpr OdUInt32 kFirstChunkCapacity = 16;
   static constexpr int kDepthSlots = 32;  // per-depth counts of a voxel's inner octree
 
   OdRcsNodeOfMainOctree();
@@ -21,10 +24,14 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
 
   // numPoints + 1, then pointBox grows to hold the point.
   void countPoint(const OdRcsWorkPoint& point);
+  // numPoints + count, then pointBox grows to hold box (the box of those points).
+  void countPoints(OdUInt64 count, const OdGeExtents3d& box);
   // Appends a copy of the record to the buffer (OdError eOutOfMemory when a chunk cannot be had).
   void bufferPoint(const OdRcsWorkPoint& point);
   // Appends the buffered records to the voxel file (created when missing) and empties the buffer.
   void flushPoints();
+  // The same in the same pass, followed by the records points[order[0]] ... points[order[count - 1]].
+  void flushPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count);
   OdUInt32 bufferedPoints() const { return m_pointStore->total(); }
   const OdRcsWorkPointChunkList& pointStore() const { return *m_pointStore; }
 

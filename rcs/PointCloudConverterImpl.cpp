@@ -1,5 +1,6 @@
 #include "PointCloudConverterImpl.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "OdError.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kSpillBlockRecords = 256;
+constexpr OdUInt32 kSpillBlockRecords = 256;
 
 // Metres per unit of the data source's coordinates.
 double unitFactor(OdInt32 unitsCode) {
@@ -30,6 +31,29 @@ OdRcsWorkPoint workPointOf(const OdRcsSourcePoint& source) {
   point.color = source.color;
   point.intensity = source.intensity;
   return point;
+}
+
+// The chunk's records as work points, written in blocks.
+void spillChunk(const OdRcsSourcePointChunkList::Chunk& chunk, OdStreamBuf& out) {
+  OdRcsWorkPoint block[kSpillBlockRecords];
+  for (OdUInt32 done = 0; done < chunk.used;) {
+    const OdUInt32 n = std::min<OdUInt32>(chunk.used - done, kSpillBlockRecords);
+    for (OdUInt32 i = 0; i < n; ++i) block[i] = workPointOf(chunk.records()[done + i]);
+    odrcsWriteWorkPoints(block, n, out);
+    done += n;
+  }
+}
+
+// OdGeExtents3d::addPoint written out, since intake calls it for every point.
+void growExtents(OdGeExtents3d& box, const OdRcsSourcePoint& point) {
+  const OdGePoint3d& lo = box.minPoint();
+  const OdGePoint3d& hi = box.maxPoint();
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) {
+    box.set(OdGePoint3d(point.x, point.y, point.z), OdGePoint3d(point.x, point.y, point.z));
+    return;
+  }
+  box.set(OdGePoint3d(std::min(lo.x, point.x), std::min(lo.y, point.y), std::min(lo.z, point.z)),
+          OdGePoint3d(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z)));
 }
 
 void writeUInt32(OdStreamBuf& stream, OdUInt32 value) {
@@ -90,13 +114,14 @@ void OdPointCloudConverterImpl::readDataSource() {
   } catch (const OdError& error) {
     throw OdError(error);
   }
+  pointBuffer->clear();  // gives back the chunks the spills kept
 }
 
 void OdPointCloudConverterImpl::addPoint(OdRcsSourcePoint& point) {
   if (isNearDuplicateOfLast(point)) return;
   if (point.intensity > maxIntensity) maxIntensity = point.intensity;
   if (point.intensity < minIntensity) minIntensity = point.intensity;
-  extents.addPoint(OdGePoint3d(point.x, point.y, point.z));
+  growExtents(extents, point);
   pointBuffer->append(point);
   ++acceptedCount;
   if (pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
@@ -120,20 +145,11 @@ void OdPointCloudConverterImpl::spillPointsToTempFile() {
     const OdStreamBufPtr out =
         odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
     writeUInt32(*out, pointBuffer->total());
-    OdRcsWorkPoint block[kSpillBlockRecords];
-    std::size_t used = 0;
-    pointBuffer->forEach([&](const OdRcsSourcePoint& source) {
-      block[used++] = workPointOf(source);
-      if (used == kSpillBlockRecords) {
-        odrcsWriteWorkPoints(block, used, *out);
-        used = 0;
-      }
-    });
-    odrcsWriteWorkPoints(block, used, *out);
+    for (auto* chunk = pointBuffer->firstChunk(); chunk != nullptr; chunk = chunk->next) spillChunk(*chunk, *out);
     out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   } catch (const OdError& error) {
     throw OdError(error);
   }
   intakeFiles.append(path);
-  pointBuffer->clear();
+  pointBuffer->clearKeepingChunks();  // the next 2,000,000 points reuse them
 }

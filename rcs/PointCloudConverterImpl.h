@@ -35,11 +35,13 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void addPoint(OdRcsSourcePoint& point);
   void spillPointsToTempFile();
 
-  // Stage 2: bounds, voxel size, root, distribution into voxels, split passes.
+  // Stage 2: bounds, voxel size and root (createRootCube), distribution into voxels, split passes.
   void buildOctree();
+  void createRootCube();
   bool estimateAverageSpacing(double& spacing);
   void distributeTempFiles();
   void insertIntoMainOctree(const OdRcsWorkPoint& point);
+  void splitOverfullVoxels();
   void splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel);
 
   // Stage 3: builds every voxel, on the kit's thread pool when multiThreaded.
@@ -56,9 +58,23 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   bool isNearDuplicateOfLast(const OdRcsSourcePoint& point) const;
   double chooseLeafSize(double halfSize);
   void createRoot();
-  void distributeIntakeFile(const OdString& path);
+  struct IntakeSlice;
+  struct IntakeBatch;
+  void distributeIntakeFile(const OdString& path, IntakeBatch& batch);
+  void placeRound(const OdString& path, OdUInt32 first, OdUInt32 records, IntakeBatch& batch);
+  void writeRound(const OdString& path, IntakeBatch& batch);
+  void readAndLocate(const OdString& path, IntakeBatch& batch, IntakeSlice& slice) const;
+  void toLocalPoint(OdRcsWorkPoint& point) const;
+  bool withinIntensityWindow(const OdRcsWorkPoint& point) const;
+  OdRcsNodeOfMainOctree* findVoxel(const OdRcsWorkPoint& point) const;
+  OdUInt64 voxelKey(const OdRcsWorkPoint& point) const;
+  OdRcsNodeOfMainOctree* findOrCreateVoxel(const OdRcsWorkPoint& point);
+  void createMissingVoxels(IntakeBatch& batch);
+  void countBySlice(IntakeBatch& batch, IntakeSlice& slice) const;
+  void numberVoxels(IntakeBatch& batch) const;
+  void orderBySlice(IntakeBatch& batch, IntakeSlice& slice) const;
+  void writeVoxelFiles(IntakeBatch& batch);
   OdUInt8 intensityByte(float intensity) const;
-  void splitOverfullVoxels();
   void moveIntoChild(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint& point, bool* usedOctants);
   OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
                                        const OdGeExtents3d& box, bool forceVoxel);

@@ -49,6 +49,12 @@ bool withinBounds(const OdGeExtents3d& box) {
 }  // namespace
 
 void OdPointCloudConverterImpl::buildOctree() {
+  createRootCube();
+  distributeTempFiles();
+  splitOverfullVoxels();
+}
+
+void OdPointCloudConverterImpl::createRootCube() {
   if (intakeFiles.isEmpty()) throw OdError(OdString(L"Data source parsing result is empty!"));
   const OdGePoint3d& lo = extents.minPoint();
   const OdGePoint3d& hi = extents.maxPoint();
@@ -72,9 +78,6 @@ void OdPointCloudConverterImpl::buildOctree() {
   rootCube.set(OdGePoint3d(-rootHalfSide, -rootHalfSide, -rootHalfSide),
                OdGePoint3d(rootHalfSide, rootHalfSide, rootHalfSide));
   createRoot();
-
-  distributeTempFiles();
-  splitOverfullVoxels();
 }
 
 // The leaf-size rule: small and dense clouds keep fine voxels, large sparse ones get coarse ones.

@@ -1,19 +1,29 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "OdError.h"
+#include "ParallelWork.h"
 #include "PointCloudConverterImpl.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
 namespace {
 
-constexpr OdUInt64 kSplitBatch = 2000000;   // records a split holds in its children's buffers
-constexpr OdUInt32 kReadBlockRecords = 256;
-constexpr OdUInt32 kMergeBatch = 1000;      // near-duplicates are compared within this many records
-constexpr OdUInt32 kMergeDepth = 8;         // from this depth a split into one octant merges
+constexpr OdUInt64 kIntakeHeaderSize = 4;    // the record count
+// Records placed at a time: an intake file holds up to 2,000,000, and placing half of them at
+// a time keeps the distribution's memory below that of the voxel builds that follow.
+constexpr OdUInt32 kRoundRecords = 1000000;
+constexpr std::size_t kMinSlice = 8192;      // intake records per thread, below which a thread costs more than it saves
+constexpr OdUInt32 kNoVoxel = 0xFFFFFFFFu;
+constexpr OdUInt32 kMaxKeyDepth = 21;        // 3 bits a level and the leading 1 fill 64 bits
 constexpr OdUInt32 kIntensityByteShift = 24;
 constexpr OdUInt32 kColorMask = 0x00FFFFFFu;
 
@@ -28,66 +38,439 @@ OdUInt32 readUInt32(OdStreamBuf& stream) {
          static_cast<OdUInt32>(bytes[2]) << 16 | static_cast<OdUInt32>(bytes[3]) << 24;
 }
 
-double distanceSquared(const OdRcsWorkPoint& a, const OdRcsWorkPoint& b) {
-  const double dx = a.x - b.x;
-  const double dy = a.y - b.y;
-  const double dz = a.z - b.z;
-  return (dy * dy + dx * dx) + dz * dz;
-}
-
-// Marks every point that lies near an earlier surviving point of the batch; returns the survivors.
-OdUInt32 markNearDuplicates(const OdRcsWorkPoint* points, OdUInt32 count, std::vector<bool>& dropped) {
-  dropped.assign(count, false);
-  OdUInt32 survivors = 0;
-  for (OdUInt32 j = 0; j < count; ++j) {
-    if (dropped[j]) continue;
-    ++survivors;
-    for (OdUInt32 i = j + 1; i < count; ++i)
-      if (!dropped[i] && distanceSquared(points[j], points[i]) < OdPointCloudConverterImpl::kDuplicateDistanceSq)
-        dropped[i] = true;
+// The part of space from which the descent reaches a voxel: on each axis from its cube's lower
+// side (included) to its upper side (excluded), as the mid-plane tests decide, with no bound
+// where the cube lies on the root's face, since no test is made there.
+class VoxelRegion {
+ public:
+  VoxelRegion() = default;
+  VoxelRegion(OdRcsNodeOfMainOctree* voxel, const OdGeExtents3d& rootCube) : voxel(voxel) {
+    if (voxel == nullptr) return;
+    const OdGePoint3d& lo = voxel->box().minPoint();
+    const OdGePoint3d& hi = voxel->box().maxPoint();
+    const double unbounded = -std::numeric_limits<double>::infinity();
+    m_lower[0] = lo.x == rootCube.minPoint().x ? unbounded : lo.x;
+    m_lower[1] = lo.y == rootCube.minPoint().y ? unbounded : lo.y;
+    m_lower[2] = lo.z == rootCube.minPoint().z ? unbounded : lo.z;
+    m_upper[0] = hi.x;
+    m_upper[1] = hi.y;
+    m_upper[2] = hi.z;
+    m_upperOpen[0] = hi.x == rootCube.maxPoint().x;
+    m_upperOpen[1] = hi.y == rootCube.maxPoint().y;
+    m_upperOpen[2] = hi.z == rootCube.maxPoint().z;
   }
-  return survivors;
+
+  // Written like childOctant's test, so a NaN goes the way the descent sends it: upwards.
+  bool holds(const OdRcsWorkPoint& point) const {
+    const double p[3] = {point.x, point.y, point.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (p[axis] < m_lower[axis]) return false;
+      if (!m_upperOpen[axis] && !(p[axis] < m_upper[axis])) return false;
+    }
+    return true;
+  }
+
+  OdRcsNodeOfMainOctree* voxel = nullptr;
+
+ private:
+  double m_lower[3] = {0, 0, 0};
+  double m_upper[3] = {0, 0, 0};
+  bool m_upperOpen[3] = {false, false, false};
+};
+
+// The box of points[order[0]] ... points[order[count - 1]] as countPoint grows it, one point
+// after the other.
+OdGeExtents3d boxOf(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count) {
+  if (count == 0) return OdGeExtents3d();
+  const OdRcsWorkPoint& first = points[order[0]];
+  double lo[3] = {first.x, first.y, first.z};
+  double hi[3] = {first.x, first.y, first.z};
+  for (std::size_t i = 1; i < count; ++i) {
+    const OdRcsWorkPoint& p = points[order[i]];
+    const double at[3] = {p.x, p.y, p.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      lo[axis] = std::min(lo[axis], at[axis]);
+      hi[axis] = std::max(hi[axis], at[axis]);
+    }
+  }
+  return OdGeExtents3d(OdGePoint3d(lo[0], lo[1], lo[2]), OdGePoint3d(hi[0], hi[1], hi[2]));
 }
 
-// Moves the surviving points to the front, in batch order.
-void keepSurvivors(OdRcsWorkPoint* points, OdUInt32 count, const std::vector<bool>& dropped) {
-  OdUInt32 kept = 0;
-  for (OdUInt32 i = 0; i < count; ++i)
-    if (!dropped[i]) points[kept++] = points[i];
-}
+// A table from nonzero 64-bit keys to values, open addressing, grown as it fills.
+template <class Value>
+class FlatTable {
+ public:
+  // The value of key, or null.
+  const Value* find(OdUInt64 key) const {
+    if (m_keys.empty()) return nullptr;
+    const std::size_t at = indexOf(key);
+    return m_keys[at] == key ? &m_values[at] : nullptr;
+  }
+
+  // The value of key, which becomes fresh when the key has none yet.
+  const Value& insert(OdUInt64 key, const Value& fresh) {
+    if ((m_used + 1) * 2 > m_keys.size()) grow();
+    const std::size_t at = indexOf(key);
+    if (m_keys[at] == 0) {
+      m_keys[at] = key;
+      m_values[at] = fresh;
+      ++m_used;
+    }
+    return m_values[at];
+  }
+
+ private:
+  std::size_t indexOf(OdUInt64 key) const {
+    const std::size_t mask = m_keys.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (m_keys[at] != 0 && m_keys[at] != key) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow() {
+    std::vector<OdUInt64> keys(std::max<std::size_t>(64, m_keys.size() * 2), 0);
+    std::vector<Value> values(keys.size());
+    keys.swap(m_keys);
+    values.swap(m_values);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != 0) {
+        const std::size_t at = indexOf(keys[i]);
+        m_keys[at] = keys[i];
+        m_values[at] = values[i];
+      }
+  }
+
+  std::vector<OdUInt64> m_keys;
+  std::vector<Value> m_values;
+  std::size_t m_used = 0;
+};
+
+OdUInt64 keyOf(const OdRcsNodeOfMainOctree* voxel) { return reinterpret_cast<std::uintptr_t>(voxel); }
+
+// Releases streams on a thread of its own, one at a time: closing a deleted intake file can
+// wait on its pages still being written out, and the next file need not wait with it.
+class StreamReleaser {
+ public:
+  StreamReleaser() = default;
+  StreamReleaser(const StreamReleaser&) = delete;
+  StreamReleaser& operator=(const StreamReleaser&) = delete;
+  ~StreamReleaser() { wait(); }
+
+  // Without a thread to be had, the stream is released at once.
+  void release(OdStreamBufPtr stream) {
+    wait();
+    try {
+      m_thread = std::thread([held = std::move(stream)]() mutable { held.release(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void wait() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
 
 }  // namespace
 
+// One intake file's points on their way into the voxels, read and placed slice by slice.
+struct OdPointCloudConverterImpl::IntakeSlice {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<OdUInt32> misses;                  // points whose voxel did not exist yet, in order
+  std::vector<OdUInt64> missKeys;                // their voxels' keys
+  std::vector<OdRcsNodeOfMainOctree*> reached;   // the voxels the slice reaches, first reached first
+  std::vector<OdUInt32> counts;                  // the slice's points in each of them
+  std::vector<std::size_t> next;                 // where the slice's next point of each goes in order
+  std::vector<OdUInt32> slot;                    // each point's place in reached; kNoVoxel when dropped
+};
+
+struct OdPointCloudConverterImpl::IntakeBatch {
+  OdUInt64 first = 0;                              // the file's record that points[0] holds
+  bool kept[256] = {};                             // by intensity byte: within the intensity window
+  FlatTable<OdRcsNodeOfMainOctree*> voxelsByKey;   // every voxel made, by voxelKey
+  std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
+  std::vector<OdRcsNodeOfMainOctree*> target;      // each point's voxel; null when dropped
+  std::vector<IntakeSlice> slices;
+  std::vector<OdRcsNodeOfMainOctree*> voxels;      // the voxels reached, in the order first reached
+  std::vector<std::size_t> start;                  // voxel v's points are order[start[v]] .. order[start[v + 1] - 1]
+  std::vector<OdUInt32> order;                     // point numbers, voxel by voxel, in arrival order
+  StreamReleaser deletions;                        // every intake file has gone when the batch goes
+};
+
 void OdPointCloudConverterImpl::distributeTempFiles() {
-  for (const OdString& path : intakeFiles) distributeIntakeFile(path);
+  IntakeBatch batch;  // its buffers serve every file in turn
+  for (int byte = 0; byte < 256; ++byte) {
+    OdRcsWorkPoint point;
+    point.color = static_cast<OdUInt32>(byte) << kIntensityByteShift;
+    batch.kept[byte] = withinIntensityWindow(point);
+  }
+  for (const OdString& path : intakeFiles) distributeIntakeFile(path, batch);
 }
 
-void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path) {
+// The descent of insertIntoMainOctree, done for a whole intake file at once: the points are
+// placed on all threads against the tree as it stands, the voxels that do not exist yet are
+// created in arrival order, and every voxel then takes its points in arrival order.
+void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, IntakeBatch& batch) {
+  OdUInt32 count = 0;
   {
     const OdStreamBufPtr in = openForReading(path);
-    OdRcsWorkPoint block[kReadBlockRecords];
-    for (OdUInt32 remaining = readUInt32(*in); remaining > 0;) {
-      const OdUInt32 count = std::min<OdUInt32>(remaining, kReadBlockRecords);
-      remaining -= count;
-      odrcsReadWorkPoints(block, count, *in);
-      for (OdUInt32 i = 0; i < count; ++i) {
-        OdRcsWorkPoint& point = block[i];
-        point.color = (point.color & kColorMask) |
-                      static_cast<OdUInt32>(intensityByte(point.intensity)) << kIntensityByteShift;
-        point.x -= centre.x;
-        point.y -= centre.y;
-        point.z -= centre.z;
-        insertIntoMainOctree(point);
-      }
-    }
+    count = readUInt32(*in);
+    // A short file would end the reading anyway; found here, it asks for no memory first.
+    if (in->length() < kIntakeHeaderSize + OdUInt64{count} * kRcsWorkPointSize) throw OdError(eEndOfFile);
   }
-  // The intake file goes only once its points are safely in the voxel files.
-  OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
-  // Every point a voxel counts is buffered, so an empty buffer means an earlier flush made its
-  // file already; reopening it would only cost one open per voxel and intake file.
-  for (OdRcsNodeOfMainOctree* voxel : voxels)
-    if (voxel->bufferedPoints() > 0) voxel->flushPoints();
-  deletion.release();
+  for (OdUInt32 first = 0; first < count; first += kRoundRecords) {
+    const OdUInt32 records = std::min(count - first, kRoundRecords);
+    placeRound(path, first, records, batch);
+    if (first + records < count) {
+      writeRound(path, batch);
+      continue;
+    }
+    // The intake file goes only once its points are safely in the voxel files.
+    OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
+    writeVoxelFiles(batch);
+    batch.deletions.release(std::move(deletion));
+  }
+  if (count == 0) batch.deletions.release(odrcsOpenForDeletion(path));
+}
+
+// Places the records [first, first + records) of an intake file: each point's voxel, the
+// voxels made in arrival order, the points listed voxel by voxel.
+void OdPointCloudConverterImpl::placeRound(const OdString& path, OdUInt32 first, OdUInt32 records,
+                                           IntakeBatch& batch) {
+  try {
+    batch.first = first;
+    batch.points.resize(records);
+    batch.target.resize(records);
+    const std::size_t slices = std::min(odrcsWorkerCount(), std::max<std::size_t>(1, records / kMinSlice));
+    batch.slices.resize(slices);
+    for (std::size_t s = 0; s < slices; ++s) {
+      IntakeSlice& slice = batch.slices[s];
+      slice.begin = std::size_t{records} * s / slices;
+      slice.end = std::size_t{records} * (s + 1) / slices;
+      slice.misses.clear();
+      slice.missKeys.clear();
+      slice.reached.clear();
+      slice.counts.clear();
+      slice.next.clear();
+    }
+    batch.voxels.clear();
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory);
+  }
+  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { readAndLocate(path, batch, batch.slices[s]); });
+  createMissingVoxels(batch);
+  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { countBySlice(batch, batch.slices[s]); });
+  numberVoxels(batch);
+  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { orderBySlice(batch, batch.slices[s]); });
+}
+
+// The voxel files of a round before the last. A failure leaves what a failed flush of the whole
+// file leaves: the intake file, opened for deletion before that flush, goes as the error passes.
+void OdPointCloudConverterImpl::writeRound(const OdString& path, IntakeBatch& batch) {
+  try {
+    writeVoxelFiles(batch);
+  } catch (...) {
+    try {
+      odrcsDeleteTempFile(path);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// Reads a slice of an intake file, turns each point into its distributed form and finds the
+// voxel the tree as it stands sends it to; notes the points that need a voxel not made yet.
+void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch& batch,
+                                              IntakeSlice& slice) const {
+  const OdStreamBufPtr in = openForReading(path);
+  in->seek(static_cast<OdInt64>(kIntakeHeaderSize + (batch.first + slice.begin) * kRcsWorkPointSize),
+           kSeekFromStart);
+  odrcsReadWorkPoints(batch.points.data() + slice.begin, slice.end - slice.begin, *in);
+  VoxelRegion last;
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    OdRcsWorkPoint& point = batch.points[i];
+    toLocalPoint(point);
+    batch.target[i] = nullptr;
+    if (!batch.kept[point.color >> kIntensityByteShift]) continue;
+    if (last.voxel == nullptr || !last.holds(point)) {
+      const OdUInt64 key = voxelKey(point);
+      OdRcsNodeOfMainOctree* voxel = nullptr;
+      if (key != 0) {
+        OdRcsNodeOfMainOctree* const* const found = batch.voxelsByKey.find(key);
+        voxel = found != nullptr ? *found : nullptr;
+      } else {
+        voxel = findVoxel(point);
+      }
+      if (voxel == nullptr) {
+        slice.misses.push_back(static_cast<OdUInt32>(i));
+        slice.missKeys.push_back(key);
+        continue;
+      }
+      last = VoxelRegion(voxel, root->box());
+    }
+    batch.target[i] = last.voxel;
+  }
+}
+
+// The intensity byte over the colour, and the position in the scan's local frame.
+void OdPointCloudConverterImpl::toLocalPoint(OdRcsWorkPoint& point) const {
+  point.color = (point.color & kColorMask) | static_cast<OdUInt32>(intensityByte(point.intensity))
+                                                 << kIntensityByteShift;
+  point.x -= centre.x;
+  point.y -= centre.y;
+  point.z -= centre.z;
+}
+
+bool OdPointCloudConverterImpl::withinIntensityWindow(const OdRcsWorkPoint& point) const {
+  const OdUInt8 byte = static_cast<OdUInt8>(point.color >> kIntensityByteShift);
+  const float percent = static_cast<float>(byte * 100.0 / 255.0);
+  return !(settings->minIntensityPercent > percent || percent > settings->maxIntensityPercent);
+}
+
+// The voxel the descent of insertIntoMainOctree reaches without creating a node; null when
+// it would have to create one.
+OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findVoxel(const OdRcsWorkPoint& point) const {
+  OdRcsOctreeNode* node = root.get();
+  while (!node->isLeaf()) {
+    OdGeExtents3d childBox;
+    node = node->child(OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox));
+    if (node == nullptr) return nullptr;
+  }
+  return static_cast<OdRcsNodeOfMainOctree*>(node);
+}
+
+// The descent of insertIntoMainOctree, creating nodes and voxels on the way but counting nothing.
+OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findOrCreateVoxel(const OdRcsWorkPoint& point) {
+  OdRcsNodeOfMainOctree* node = root.get();
+  while (!node->isLeaf()) {
+    OdGeExtents3d childBox;
+    const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox);
+    OdRcsOctreeNode* const child = node->child(octant);
+    node = child != nullptr ? static_cast<OdRcsNodeOfMainOctree*>(child)
+                            : newVoxelChild(node, octant, childBox, false);
+  }
+  return node;
+}
+
+// In arrival order, so that voxels join the list in the order points first reach them.
+void OdPointCloudConverterImpl::createMissingVoxels(IntakeBatch& batch) {
+  OdUInt64 lastKey = 0;
+  VoxelRegion last;
+  for (const IntakeSlice& slice : batch.slices)
+    for (std::size_t m = 0; m < slice.misses.size(); ++m) {
+      const OdUInt32 i = slice.misses[m];
+      const OdUInt64 key = slice.missKeys[m];
+      const OdRcsWorkPoint& point = batch.points[i];
+      if (last.voxel == nullptr || (key != 0 ? key != lastKey : !last.holds(point))) {
+        OdRcsNodeOfMainOctree* const* const found = key != 0 ? batch.voxelsByKey.find(key) : nullptr;
+        OdRcsNodeOfMainOctree* const voxel = found != nullptr ? *found : findOrCreateVoxel(point);
+        if (key != 0) batch.voxelsByKey.insert(key, voxel);
+        last = VoxelRegion(voxel, root->box());
+        lastKey = key;
+      }
+      batch.target[i] = last.voxel;
+    }
+}
+
+// The octants that the descent of insertIntoMainOctree takes to the point's voxel, 3 bits a
+// level after a leading 1, found with the same mid planes and the same voxel rule but without
+// the tree; 0 when the voxel lies deeper than a key can tell.
+OdUInt64 OdPointCloudConverterImpl::voxelKey(const OdRcsWorkPoint& point) const {
+  const OdGeExtents3d& cube = root->box();
+  double lo[3] = {cube.minPoint().x, cube.minPoint().y, cube.minPoint().z};
+  double hi[3] = {cube.maxPoint().x, cube.maxPoint().y, cube.maxPoint().z};
+  const double at[3] = {point.x, point.y, point.z};
+  OdUInt64 key = 1;
+  for (OdUInt32 depth = 1; depth <= kMaxKeyDepth; ++depth) {
+    OdUInt64 octant = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double mid = lo[axis] + (hi[axis] - lo[axis]) * 0.5;
+      const bool upper = !(at[axis] < mid);  // as childOctant: a NaN is not below
+      (upper ? lo[axis] : hi[axis]) = mid;
+      octant |= static_cast<OdUInt64>(upper) << axis;
+    }
+    key = key << 3 | octant;
+    if (leafSize >= hi[0] - lo[0]) return key;  // newVoxelChild's rule
+  }
+  return 0;
+}
+
+// The voxels a slice reaches in the order it first reaches them, and its points in each.
+void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
+  FlatTable<OdUInt32> numbering;
+  slice.slot.resize(slice.end - slice.begin);
+  const OdRcsNodeOfMainOctree* previous = nullptr;
+  OdUInt32 previousSlot = kNoVoxel;
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    OdRcsNodeOfMainOctree* const voxel = batch.target[i];
+    if (voxel == nullptr) {
+      slice.slot[i - slice.begin] = kNoVoxel;
+      continue;
+    }
+    if (voxel != previous) {
+      previousSlot = numbering.insert(keyOf(voxel), static_cast<OdUInt32>(slice.reached.size()));
+      if (previousSlot == slice.reached.size()) {
+        slice.reached.push_back(voxel);
+        slice.counts.push_back(0);
+      }
+      previous = voxel;
+    }
+    slice.slot[i - slice.begin] = previousSlot;
+    ++slice.counts[previousSlot];
+  }
+}
+
+// Numbers the voxels in the order the file first reaches them and gives each slice the place
+// of its first point in each voxel's run: the runs of the slices follow one another.
+void OdPointCloudConverterImpl::numberVoxels(IntakeBatch& batch) const {
+  FlatTable<OdUInt32> numbering;
+  std::vector<std::size_t> sizes;
+  for (IntakeSlice& slice : batch.slices)
+    for (std::size_t s = 0; s < slice.reached.size(); ++s) {
+      const OdUInt32 v = numbering.insert(keyOf(slice.reached[s]), static_cast<OdUInt32>(batch.voxels.size()));
+      if (v == batch.voxels.size()) {
+        batch.voxels.push_back(slice.reached[s]);
+        sizes.push_back(0);
+      }
+      slice.next.push_back(sizes[v]);  // the offset within the voxel's run for now
+      sizes[v] += slice.counts[s];
+      slice.counts[s] = v;  // from here on the voxel's number
+    }
+  batch.start.assign(batch.voxels.size() + 1, 0);
+  for (std::size_t v = 0; v < sizes.size(); ++v) batch.start[v + 1] = batch.start[v] + sizes[v];
+  for (IntakeSlice& slice : batch.slices)
+    for (std::size_t s = 0; s < slice.reached.size(); ++s) slice.next[s] += batch.start[slice.counts[s]];
+  batch.order.resize(batch.start.back());
+}
+
+void OdPointCloudConverterImpl::orderBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    const OdUInt32 s = slice.slot[i - slice.begin];
+    if (s != kNoVoxel) batch.order[slice.next[s]++] = static_cast<OdUInt32>(i);
+  }
+}
+
+// Each voxel counts its points and appends them to its file on its own thread; the nodes
+// above the voxels are counted afterwards, as the descent would have counted them.
+void OdPointCloudConverterImpl::writeVoxelFiles(IntakeBatch& batch) {
+  const std::size_t voxelCount = batch.voxels.size();
+  std::vector<OdGeExtents3d> boxes(voxelCount);
+  odrcsRunTasks(voxelCount, [&](std::size_t v) {
+    OdRcsNodeOfMainOctree* const voxel = batch.voxels[v];
+    const OdUInt32* const order = batch.order.data() + batch.start[v];
+    const std::size_t n = batch.start[v + 1] - batch.start[v];
+    boxes[v] = boxOf(batch.points.data(), order, n);
+    voxel->countPoints(n, boxes[v]);
+    voxel->flushPoints(batch.points.data(), order, n);
+  });
+  for (std::size_t v = 0; v < voxelCount; ++v) {
+    const OdUInt64 n = batch.start[v + 1] - batch.start[v];
+    for (OdRcsOctreeNode* node = batch.voxels[v]->parent(); node != nullptr; node = node->parent())
+      static_cast<OdRcsNodeOfMainOctree*>(node)->countPoints(n, boxes[v]);
+  }
 }
 
 // The intensity scaled to the scan's range, 0 to 255; 255 when every intensity is equal.
@@ -103,9 +486,7 @@ OdUInt8 OdPointCloudConverterImpl::intensityByte(float intensity) const {
 }
 
 void OdPointCloudConverterImpl::insertIntoMainOctree(const OdRcsWorkPoint& point) {
-  const OdUInt8 byte = static_cast<OdUInt8>(point.color >> kIntensityByteShift);
-  const float percent = static_cast<float>(byte * 100.0 / 255.0);
-  if (settings->minIntensityPercent > percent || percent > settings->maxIntensityPercent) return;
+  if (!withinIntensityWindow(point)) return;
 
   OdRcsNodeOfMainOctree* node = root.get();
   for (;;) {
@@ -136,91 +517,4 @@ OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::newVoxelChild(OdRcsNodeOfMainO
     voxels.push_back(child);
   }
   return child;
-}
-
-void OdPointCloudConverterImpl::splitOverfullVoxels() {
-  std::vector<OdRcsNodeOfMainOctree*> overfull;
-  for (;;) {
-    overfull.clear();
-    for (OdRcsNodeOfMainOctree* voxel : voxels)
-      if (voxel->numPoints() >= kSplitThreshold) overfull.push_back(voxel);
-    if (overfull.empty()) return;
-    for (OdRcsNodeOfMainOctree* voxel : overfull) splitOverfullVoxel(voxel);
-  }
-}
-
-void OdPointCloudConverterImpl::splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel) {
-  voxel->setLeaf(false);
-  OdStreamBufPtr in = openForReading(voxel->filePath());
-  bool used[8] = {false, false, false, false, false, false, false, false};
-  OdRcsWorkPoint block[kReadBlockRecords];
-  OdUInt64 remaining = voxel->numPoints();
-  while (remaining > 0) {
-    OdUInt64 batch = std::min(remaining, kSplitBatch);
-    remaining -= batch;
-    while (batch > 0) {
-      const OdUInt32 count = static_cast<OdUInt32>(std::min<OdUInt64>(batch, kReadBlockRecords));
-      batch -= count;
-      odrcsReadWorkPoints(block, count, *in);
-      for (OdUInt32 i = 0; i < count; ++i) moveIntoChild(voxel, block[i], used);
-    }
-    for (OdUInt8 octant = 0; octant < 8; ++octant)
-      if (OdRcsOctreeNode* const child = voxel->child(octant))
-        static_cast<OdRcsNodeOfMainOctree*>(child)->flushPoints();
-  }
-
-  const int usedCount = static_cast<int>(std::count(std::begin(used), std::end(used), true));
-  if (voxel->depth() >= kMergeDepth && usedCount == 1) {
-    const auto only = std::find(std::begin(used), std::end(used), true) - std::begin(used);
-    mergeNearDuplicates(static_cast<OdRcsNodeOfMainOctree*>(voxel->child(static_cast<OdUInt8>(only))));
-  }
-
-  in.release();
-  OdStreamBufPtr deletion = odrcsOpenForDeletion(voxel->filePath());
-  voxels.remove(voxel);
-  deletion.release();
-}
-
-void OdPointCloudConverterImpl::moveIntoChild(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint& point,
-                                              bool* usedOctants) {
-  OdGeExtents3d childBox;
-  const OdUInt8 octant = OdRcsOctreeNode::childOctant(voxel->box(), point.x, point.y, point.z, childBox);
-  OdRcsOctreeNode* existing = voxel->child(octant);
-  if (existing == nullptr) {
-    existing = newVoxelChild(voxel, octant, childBox, true);
-    usedOctants[octant] = true;
-  }
-  auto* const child = static_cast<OdRcsNodeOfMainOctree*>(existing);
-  child->countPoint(point);
-  child->bufferPoint(point);
-}
-
-// Coincident points cannot be split apart; keeps one of each cluster per batch instead.
-void OdPointCloudConverterImpl::mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild) {
-  const OdString newPath = odrcsNewTempFileName();
-  OdStreamBufPtr in = openForReading(onlyChild->filePath());
-  std::vector<OdRcsWorkPoint> batch(kMergeBatch);
-  std::vector<bool> dropped;
-  OdUInt64 total = 0;
-  OdUInt64 remaining = onlyChild->numPoints();
-  while (remaining > 0) {
-    const OdUInt32 count = static_cast<OdUInt32>(std::min<OdUInt64>(remaining, kMergeBatch));
-    remaining -= count;
-    odrcsReadWorkPoints(batch.data(), count, *in);
-    const OdUInt32 survivors = markNearDuplicates(batch.data(), count, dropped);
-    keepSurvivors(batch.data(), count, dropped);
-    total += survivors;
-
-    const OdStreamBufPtr out =
-        odrxSystemServices()->createFile(newPath, kFileWrite, kShareReadWrite, kOpenAlways);
-    out->seek(0, kSeekFromEnd);
-    odrcsWriteWorkPoints(batch.data(), survivors, *out);
-    out->flush();  // a failed final write shows here; the release that closes the file cannot report it
-  }
-  onlyChild->setNumPoints(total);
-
-  in.release();
-  OdStreamBufPtr deletion = odrcsOpenForDeletion(onlyChild->filePath());
-  onlyChild->setFilePath(newPath);
-  deletion.release();
 }

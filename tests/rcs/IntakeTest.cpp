@@ -210,6 +210,41 @@ TEST_F(Intake, ten_thousand_and_one_buffered_points_take_two_chunks) {
   EXPECT_EQ(buffer.lastChunk()->records()[0].x, 10.0);
 }
 
+// A spill empties the buffer but keeps its chunks for the points that follow; the intake file
+// holds each run of points in the order it was buffered.
+TEST_F(Intake, points_after_a_spill_reuse_the_buffer_chunks_and_each_file_holds_its_own) {
+  OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
+  auto add = [&converter](int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+      OdRcsSourcePoint point = sourcePoint(i * 0.001, 1, 2);
+      converter.addPoint(point);
+    }
+  };
+  add(0, 250001);
+  const OdRcsSourcePointChunkList& buffer = Probe::pointBuffer(converter);
+  const void* const firstChunk = buffer.firstChunk();
+  converter.spillPointsToTempFile();
+  EXPECT_TRUE(buffer.isEmpty());
+  EXPECT_EQ(buffer.numChunks(), 0u);
+  add(250001, 10);
+  EXPECT_EQ(buffer.numChunks(), 1u);
+  EXPECT_EQ(static_cast<const void*>(buffer.firstChunk()), firstChunk);
+  converter.spillPointsToTempFile();
+
+  const OdArray<OdString>& files = Probe::intakeFiles(converter);
+  ASSERT_EQ(files.size(), 2u);
+  const IntakeFileContent big = readIntakeFile(files[0]);
+  ASSERT_EQ(big.count, 250001u);
+  ASSERT_EQ(big.points.size(), 250001u);
+  for (int i = 0; i < 250001; i += 4999) EXPECT_EQ(big.points[i].x, i * 0.001) << i;
+  EXPECT_EQ(big.points.back().x, 250000 * 0.001);
+  const IntakeFileContent small = readIntakeFile(files[1]);
+  ASSERT_EQ(small.count, 10u);
+  ASSERT_EQ(small.points.size(), 10u);
+  EXPECT_EQ(small.points[0].x, 250001 * 0.001);
+  EXPECT_EQ(small.points[9].x, 250010 * 0.001);
+}
+
 TEST_F(Intake, spill_that_cannot_write_every_record_fails_and_keeps_the_buffer) {
   OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
   for (int i = 0; i < 3; ++i) {

@@ -37,23 +37,43 @@ TEST(MainOctreeNode, first_counted_point_gives_a_zero_size_box_then_the_box_grow
   EXPECT_EQ(node.bufferedPoints(), 0u);  // counting buffers nothing
 }
 
-TEST_F(MainOctreeVoxel, chunks_hold_ten_thousand_and_a_flush_frees_them) {
-  buffer(10000);
-  EXPECT_EQ(m_voxel.pointStore().numChunks(), 1u);
-  buffer(1, 10000);
-  EXPECT_EQ(m_voxel.pointStore().numChunks(), 2u);
-  EXPECT_EQ(m_voxel.pointStore().lastChunk()->used, 1u);
+// Rooms of the chunks in turn: 16, 32, ..., 8192 (10 chunks, 16368 records), then 10000 each.
+TEST_F(MainOctreeVoxel, chunks_grow_from_sixteen_records_to_ten_thousand_and_a_flush_frees_them) {
+  const OdRcsWorkPointChunkList& store = m_voxel.pointStore();
+  buffer(16);
+  EXPECT_EQ(store.numChunks(), 1u);
+  EXPECT_EQ(store.firstChunk()->room, OdRcsNodeOfMainOctree::kFirstChunkCapacity);
+  const OdRcsWorkPoint* const first = store.firstChunk()->records();
+  buffer(1, 16);
+  EXPECT_EQ(store.numChunks(), 2u);
+  EXPECT_EQ(store.lastChunk()->room, 32u);
+  EXPECT_EQ(store.lastChunk()->used, 1u);
+
+  buffer(16368 - 17, 17);
+  EXPECT_EQ(store.numChunks(), 10u);
+  EXPECT_EQ(store.lastChunk()->room, 8192u);
+  EXPECT_EQ(store.lastChunk()->used, 8192u);
+  buffer(10001, 16368);
+  EXPECT_EQ(store.numChunks(), 12u);
+  EXPECT_EQ(store.lastChunk()->prev->room, OdRcsNodeOfMainOctree::kChunkCapacity);
+  EXPECT_EQ(store.lastChunk()->room, OdRcsNodeOfMainOctree::kChunkCapacity);
+  EXPECT_EQ(store.lastChunk()->used, 1u);
+  EXPECT_EQ(store.firstChunk()->records(), first);  // records never move
+  EXPECT_EQ(first->x, 0.0);
   EXPECT_EQ(m_voxel.numPoints(), 0u);  // buffering counts nothing
 
   m_voxel.flushPoints();
-  EXPECT_EQ(m_voxel.pointStore().numChunks(), 0u);
+  EXPECT_EQ(store.numChunks(), 0u);
   EXPECT_EQ(m_voxel.bufferedPoints(), 0u);
-  EXPECT_EQ(m_voxel.pointStore().capacity(), OdRcsNodeOfMainOctree::kChunkCapacity);
-  EXPECT_EQ(sizeOf(m_voxel.filePath()), 10001u * kRcsWorkPointSize);
+  EXPECT_EQ(store.capacity(), OdRcsNodeOfMainOctree::kChunkCapacity);
+  const std::vector<OdRcsWorkPoint> written = readVoxelFile(m_voxel.filePath());
+  ASSERT_EQ(written.size(), 26369u);
+  for (std::size_t i = 0; i < written.size(); i += 997) EXPECT_EQ(written[i].x, static_cast<double>(i)) << i;
+  EXPECT_EQ(written.back().x, 26368.0);
 
-  buffer(1);
-  EXPECT_EQ(m_voxel.pointStore().numChunks(), 1u);
-  EXPECT_EQ(m_voxel.pointStore().firstChunk(), m_voxel.pointStore().lastChunk());
+  buffer(1);  // a new buffer starts small again
+  EXPECT_EQ(store.numChunks(), 1u);
+  EXPECT_EQ(store.firstChunk()->room, OdRcsNodeOfMainOctree::kFirstChunkCapacity);
 }
 
 TEST_F(MainOctreeVoxel, flushes_append_to_the_voxel_file_in_buffer_order) {

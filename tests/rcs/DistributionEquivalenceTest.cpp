@@ -1,0 +1,319 @@
+// The distribution places a whole intake file at once, on every thread. It must leave exactly
+// what the plain rule leaves: every point read, given its intensity byte, centred and sent down
+// the tree one by one by insertIntoMainOctree, and every voxel that received points flushed
+// after each file. The plain rule lives here as the reference.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ConverterProbe.h"
+#include "FileSizeLimit.h"
+#include "KitInTempFolder.h"
+#include "OdErrorTypes.h"
+#include "TempPointFiles.h"
+
+namespace {
+
+using Probe = OdRcsConverterProbe;
+using Points = std::vector<OdRcsWorkPoint>;
+
+// Intake files as the spill leaves them, and the intensity window of the write settings.
+struct Scene {
+  std::string name;
+  std::function<std::vector<Points>()> files;
+  float minPercent = 0.0f;
+  float maxPercent = 100.0f;
+  OdUInt32 voxelDepth = 0;  // the depth of the scan's voxels, when the scene is about it
+};
+void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
+
+OdRcsWorkPoint at(double x, double y, double z, float intensity = 100.0f, OdUInt32 color = 0xFF102030u) {
+  return workPoint(x, y, z, color, intensity);
+}
+
+// The plain rule, one point at a time.
+void distributePlainly(OdPointCloudConverterImpl& converter) {
+  const OdGePoint3d centre = Probe::centre(converter);
+  for (const OdString& path : Probe::intakeFiles(converter)) {
+    for (OdRcsWorkPoint point : readIntakeFile(path).points) {
+      point.color = (point.color & 0xFFFFFFu) |
+                    static_cast<OdUInt32>(Probe::intensityByte(converter, point.intensity)) << 24;
+      point.x -= centre.x;
+      point.y -= centre.y;
+      point.z -= centre.z;
+      converter.insertIntoMainOctree(point);
+    }
+    OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
+    for (OdRcsNodeOfMainOctree* voxel : Probe::voxels(converter))
+      if (voxel->bufferedPoints() > 0) voxel->flushPoints();
+    deletion.release();
+  }
+}
+
+// The octants from the root down to node, as text.
+std::string pathOf(const OdRcsOctreeNode* node) {
+  std::string path;
+  for (; node->parent() != nullptr; node = node->parent())
+    for (int octant = 0; octant < 8; ++octant)
+      if (node->parent()->child(static_cast<OdUInt8>(octant)) == node) path.insert(path.begin(), char('0' + octant));
+  return path;
+}
+
+class DistributionEquivalence : public KitInTempFolder, public ::testing::WithParamInterface<Scene> {
+ protected:
+  // A converter over its own copy of the intake files, with the extents and intensity range
+  // that intake would have found for them.
+  std::unique_ptr<OdPointCloudConverterImpl> converterOver(const std::vector<Points>& files, const Scene& scene) {
+    OdRcsWriteSettingsPtr settings(new OdRcsWriteSettings);
+    settings->minIntensityPercent = scene.minPercent;
+    settings->maxIntensityPercent = scene.maxPercent;
+    std::unique_ptr<OdPointCloudConverterImpl> converter(
+        new OdPointCloudConverterImpl(OdPointCloudDataSourcePtr(), settings));
+    OdGeExtents3d extents;
+    float lowest = 999999.0f;
+    float highest = -999999.0f;
+    for (const Points& file : files) {
+      const OdString path = odrcsNewTempFileName();
+      writeIntakeFile(path, file);
+      Probe::intakeFileList(*converter).append(path);
+      for (const OdRcsWorkPoint& p : file) {
+        extents.addPoint(OdGePoint3d(p.x, p.y, p.z));
+        lowest = std::min(lowest, p.intensity);
+        highest = std::max(highest, p.intensity);
+      }
+    }
+    Probe::setExtents(*converter, extents);
+    Probe::setIntensityRange(*converter, lowest, highest);
+    return converter;
+  }
+
+  void expectSameTree(const OdRcsNodeOfMainOctree& a, const OdRcsNodeOfMainOctree& b) {
+    const std::string where = "node " + pathOf(&a);
+    ASSERT_EQ(a.depth(), b.depth()) << where;
+    ASSERT_EQ(a.isLeaf(), b.isLeaf()) << where;
+    EXPECT_EQ(a.box(), b.box()) << where;
+    EXPECT_EQ(a.pointBox(), b.pointBox()) << where;
+    EXPECT_EQ(a.numPoints(), b.numPoints()) << where;
+    for (OdUInt8 octant = 0; octant < 8; ++octant) {
+      const auto* childA = static_cast<const OdRcsNodeOfMainOctree*>(a.child(octant));
+      const auto* childB = static_cast<const OdRcsNodeOfMainOctree*>(b.child(octant));
+      ASSERT_EQ(childA == nullptr, childB == nullptr) << where << " octant " << int(octant);
+      if (childA != nullptr) expectSameTree(*childA, *childB);
+    }
+  }
+
+  void expectSameVoxels(const OdPointCloudConverterImpl& a, const OdPointCloudConverterImpl& b) {
+    const std::vector<const OdRcsNodeOfMainOctree*> listA(Probe::voxels(a).begin(), Probe::voxels(a).end());
+    const std::vector<const OdRcsNodeOfMainOctree*> listB(Probe::voxels(b).begin(), Probe::voxels(b).end());
+    ASSERT_EQ(listA.size(), listB.size());
+    for (std::size_t i = 0; i < listA.size(); ++i) {
+      ASSERT_EQ(pathOf(listA[i]), pathOf(listB[i])) << "voxel " << i;
+      EXPECT_EQ(listA[i]->bufferedPoints(), 0u);
+      // Same records in the same order, byte for byte.
+      EXPECT_TRUE(bytesOf(listA[i]->filePath()) == bytesOf(listB[i]->filePath())) << "voxel " << i;
+    }
+  }
+};
+
+TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_the_plain_rule) {
+  const Scene& scene = GetParam();
+  const std::vector<Points> files = scene.files();
+  const std::unique_ptr<OdPointCloudConverterImpl> fast = converterOver(files, scene);
+  const std::unique_ptr<OdPointCloudConverterImpl> plain = converterOver(files, scene);
+
+  fast->buildOctree();
+  plain->createRootCube();
+  distributePlainly(*plain);
+  plain->splitOverfullVoxels();
+
+  EXPECT_EQ(Probe::leafSize(*fast), Probe::leafSize(*plain));
+  expectSameTree(*Probe::root(*fast), *Probe::root(*plain));
+  expectSameVoxels(*fast, *plain);
+  if (scene.voxelDepth != 0) EXPECT_EQ(Probe::voxels(*fast).front()->depth(), scene.voxelDepth);
+  for (const OdString& path : Probe::intakeFiles(*fast)) EXPECT_FALSE(exists(path));
+}
+
+std::mt19937_64 generator(OdUInt64 seed) { return std::mt19937_64(seed); }
+
+// A lattice over 60 m x 60 m x 5 m in two files, the second reaching old voxels and new ones.
+std::vector<Points> denseLattice() {
+  std::vector<Points> files(2);
+  for (int k = 0; k < 10; ++k)
+    for (int j = 0; j < 120; ++j)
+      for (int i = 0; i < 120; ++i)
+        files[j < 70 ? 0 : 1].push_back(at(i * 0.5, j * 0.5, k * 0.5, static_cast<float>(i + j)));
+  return files;
+}
+
+// Points scattered over 1000 km x 1000 km x 100 km: nearly every point in a voxel of its own.
+std::vector<Points> sparseSpread() {
+  auto random = generator(7);
+  std::uniform_real_distribution<double> across(0.0, 1e6);
+  std::uniform_real_distribution<double> up(0.0, 1e5);
+  Points points;
+  for (int i = 0; i < 12000; ++i) points.push_back(at(across(random), across(random), up(random), float(i % 97)));
+  return {points};
+}
+
+// Runs of coincident points at a handful of places, repeated across the file.
+std::vector<Points> duplicates() {
+  const OdGePoint3d places[5] = {{0, 0, 0}, {10, 10, 10}, {10, 10, 10.0001}, {-40, 3, 7}, {40, -40, -40}};
+  Points points;
+  for (int i = 0; i < 40000; ++i) {
+    const OdGePoint3d& p = places[(i / 7) % 5];
+    points.push_back(at(p.x, p.y, p.z, float(i % 5)));
+  }
+  return {points};
+}
+
+// Extents of +-100 centre the scan on the origin: the root cube is +-144 and every mid plane
+// is a multiple of 2.25. Points lie on mid planes, one step either side of them, on the root's
+// faces and beyond them.
+std::vector<Points> onMidPlanes() {
+  Points points{at(-100, -100, -100), at(100, 100, 100)};
+  auto nudge = [](double v, int step) {
+    return step == 0 ? v : std::nextafter(v, step < 0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+  };
+  const double planes[] = {-150.0, -144.0, -141.75, -72.0, -2.25, 0.0, 2.25, 36.0, 72.0, 141.75, 144.0, 150.0};
+  int n = 0;
+  for (const double x : planes)
+    for (const double y : planes)
+      for (int step = -1; step <= 1; ++step) {
+        const double z = planes[(n++) % 12];
+        points.push_back(at(nudge(x, step), nudge(y, -step), nudge(z, step), float(n % 50)));
+        points.push_back(at(nudge(x, -step), y, nudge(z, -step), float(n % 50)));
+      }
+  // Enough points for every thread to take a slice of its own.
+  auto random = generator(11);
+  std::uniform_int_distribution<int> plane(0, 11);
+  std::uniform_int_distribution<int> step(-1, 1);
+  for (int i = 0; i < 60000; ++i)
+    points.push_back(at(nudge(planes[plane(random)], step(random)), nudge(planes[plane(random)], step(random)),
+                        nudge(planes[plane(random)], step(random)), float(i % 50)));
+  return {points};
+}
+
+// Coordinates near 1e9, where the centred coordinates round.
+std::vector<Points> hugeCoordinates() {
+  auto random = generator(13);
+  std::uniform_real_distribution<double> offset(0.0, 500.0);
+  Points points;
+  for (int i = 0; i < 50000; ++i)
+    points.push_back(at(1e9 + offset(random), -2e9 + offset(random), 3e8 + offset(random) * 0.1, float(i % 200)));
+  return {points};
+}
+
+// One voxel of the lattice [0, 2.25]^3 holds 531,441 points and is split; far corners keep the
+// scan's size. Three files, so the voxel's file is appended to before it is split.
+std::vector<Points> splitVoxel() {
+  std::vector<Points> files(3);
+  files[0].push_back(at(-100, -100, -100));
+  const double step = 0.0271;
+  for (int g = 0; g < 81 * 81 * 81; ++g)
+    files[g < 200000 ? 0 : g < 400000 ? 1 : 2].push_back(
+        at(0.01 + step * (g % 81), 0.01 + step * (g / 81 % 81), 0.01 + step * (g / 6561), float(g % 256)));
+  files[2].push_back(at(100, 100, 100));
+  return files;
+}
+
+// Voxels of 8 and of 9 points among voxels of one, in files that interleave them.
+std::vector<Points> smallVoxels() {
+  std::vector<Points> files(3);
+  files[0].push_back(at(-100, -100, -100));
+  files[2].push_back(at(100, 100, 100));
+  for (int v = 0; v < 40; ++v) {
+    const int size = v % 2 == 0 ? 8 : 9;
+    for (int i = 0; i < size; ++i)
+      files[i % 2].push_back(at(-90 + 4.5 * v + 0.1 * i, 0.5 + 0.01 * i, -0.5, float(v * 9 + i)));
+  }
+  files[1].push_back(at(5, 5, 5));
+  return files;
+}
+
+// A dense start (spacing 0.01, so the leaf size stays 2.5) and points 5000 km out: voxels lie
+// 23 levels down.
+std::vector<Points> deepTree() {
+  Points points;
+  for (int i = 0; i < 10; ++i) points.push_back(at(i * 0.01, 0, 0));
+  auto random = generator(19);
+  std::uniform_real_distribution<double> near(-30.0, 30.0);
+  std::uniform_real_distribution<double> far(-5e6, 5e6);
+  for (int i = 0; i < 40000; ++i) {
+    if (i % 4 == 0)
+      points.push_back(at(far(random), far(random), far(random), float(i % 100)));
+    else
+      points.push_back(at(near(random), near(random), near(random) * 0.1, float(i % 100)));
+  }
+  return {points};
+}
+
+// One intake file of 1,200,000 records, more than the distribution places at a time: its
+// later records reach voxels that its earlier ones made, and new ones.
+std::vector<Points> twoRounds() {
+  Points points;
+  for (int i = 0; i < 1200000; ++i)
+    points.push_back(at((i % 1000) * 0.02, (i / 1000) * 0.015, (i % 7) * 0.3, float(i % 251)));
+  return {points};
+}
+
+// Intensities over 0 to 255, of which the window keeps 30 to 70 percent; an empty file between.
+std::vector<Points> intensityWindow() {
+  std::vector<Points> files(3);
+  auto random = generator(17);
+  std::uniform_real_distribution<double> across(-50.0, 50.0);
+  for (int i = 0; i < 50000; ++i)
+    files[i < 25000 ? 0 : 2].push_back(at(across(random), across(random), across(random) * 0.2, float(i % 256)));
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Distribution, DistributionEquivalence,
+    ::testing::Values(Scene{"dense_lattice", denseLattice}, Scene{"sparse_spread", sparseSpread},
+                      Scene{"duplicates", duplicates}, Scene{"points_on_mid_planes", onMidPlanes},
+                      Scene{"huge_coordinates", hugeCoordinates}, Scene{"split_voxel", splitVoxel},
+                      Scene{"voxels_of_8_and_9_points", smallVoxels}, Scene{"deep_tree", deepTree, 0.0f, 100.0f, 23},
+                      Scene{"intensity_window", intensityWindow, 30.0f, 70.0f},
+                      Scene{"file_placed_in_two_rounds", twoRounds}),
+    [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
+
+class DistributionFailure : public DistributionEquivalence {};
+
+// A slice that runs past the end of a short intake file fails the step; the file stays.
+TEST_F(DistributionFailure, short_intake_file_raises_end_of_file_and_stays) {
+  Points points;
+  for (int i = 0; i < 40000; ++i) points.push_back(at(i * 0.001, 0, 0));
+  const std::unique_ptr<OdPointCloudConverterImpl> converter = converterOver({points}, Scene{});
+  const OdString path = Probe::intakeFiles(*converter).first();
+  std::filesystem::resize_file(path.toUtf8(), 4 + 30000 * kRcsWorkPointSize);
+  try {
+    converter->buildOctree();
+    FAIL() << "no error";
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.code(), eEndOfFile);
+  }
+  EXPECT_TRUE(exists(path));
+}
+
+// Voxel files that cannot take their records fail the step as a flush would.
+TEST_F(DistributionFailure, voxel_files_that_cannot_be_written_fail_the_step) {
+  const std::vector<Points> files = denseLattice();
+  const std::unique_ptr<OdPointCloudConverterImpl> converter = converterOver(files, Scene{});
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(1000, [&] { converter->buildOctree(); }), eFileWriteError);
+}
+
+// As a failed flush of the whole file: the intake file goes as the error passes.
+TEST_F(DistributionFailure, failed_write_of_an_early_round_fails_the_step_and_the_intake_file_goes) {
+  const std::unique_ptr<OdPointCloudConverterImpl> converter = converterOver(twoRounds(), Scene{});
+  const OdString path = Probe::intakeFiles(*converter).first();
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(1000, [&] { converter->buildOctree(); }), eFileWriteError);
+  EXPECT_FALSE(exists(path));
+}
+
+}  // namespace
