@@ -26,6 +26,14 @@ constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
 
 enum ChildExit { kConverted = 0, kKitError = 1, kOtherError = 2 };
 
+// The sanitizers reserve terabytes of address space for their shadow memory up front, so no
+// cap of the address space can hold under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
+#else
+constexpr bool kShadowMemory = false;
+#endif
+
 class SpreadCloudMemory : public KitInTempFolder {
  protected:
   void SetUp() override {
@@ -64,6 +72,7 @@ OdPointCloudDataSourcePtr spreadCloud() {
 }
 
 TEST_F(SpreadCloudMemory, cloud_spread_over_1000_km_converts_within_a_capped_address_space) {
+  if (kShadowMemory) GTEST_SKIP() << "an address-space cap cannot hold under a sanitizer";
   const std::string output = folder() + "/spread.rcs";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
