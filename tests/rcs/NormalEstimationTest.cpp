@@ -328,18 +328,8 @@ TEST_F(NormalEstimation, normals_match_a_plain_search_with_every_cube_size) {
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {
     for (const OdUInt32 k : leaf->pointIndices()) {
       const OdRcsWorkPoint& p = loaded[k];
-      OdArray<OdUInt32> found;
-      for (float h = 1.0f; found.size() < 9; h = h + h) {
-        found.clear();
-        const double u = static_cast<double>(h) * cell;
-        m_builder.gatherNeighbours(found, OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u),
-                                                        OdGePoint3d(p.x + u, p.y + u, p.z + u)));
-      }
-      std::vector<OdGePoint3d> positions;
-      for (const OdUInt32 j : found) positions.emplace_back(loaded[j].x, loaded[j].y, loaded[j].z);
-      const OdGeVector3d n = fitPlane(positions.data(), static_cast<OdUInt32>(positions.size())).normal();
       ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex),
-                encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)))
+                OdRcsVoxelBuilderProbe::plainNormalIndex(m_builder, loaded, p, cell))
           << k;
       ++checked;
     }

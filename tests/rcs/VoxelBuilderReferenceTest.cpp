@@ -207,18 +207,7 @@ TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {
       EXPECT_EQ(p.normalIndex, 0) << k;
       continue;
     }
-    OdArray<OdUInt32> found;
-    for (float h = 1.0f; found.size() < 9; h = h + h) {
-      found.clear();
-      const double u = static_cast<double>(h) * cell;
-      m_builder.gatherNeighbours(found, OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u),
-                                                      OdGePoint3d(p.x + u, p.y + u, p.z + u)));
-    }
-    std::vector<OdGePoint3d> positions;
-    for (const OdUInt32 j : found) positions.emplace_back(points[j].x, points[j].y, points[j].z);
-    const OdGeVector3d n = fitPlane(positions.data(), static_cast<OdUInt32>(positions.size())).normal();
-    ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex),
-              encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)))
+    ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex), OdRcsVoxelBuilderProbe::plainNormalIndex(m_builder, points, p, cell))
         << GetParam().name << " point " << k;
   }
 }

@@ -315,19 +315,32 @@ class PoolOccupier : public OdApcAtom {
   bool m_released = false;
 };
 
-TEST_F(VoxelProcessing, failure_in_the_posting_thread_leaves_through_post_unchanged) {
-  const OdRxThreadPoolServicePtr pool = service();
-  const int n = static_cast<int>(pool->numLogicalProcessors());
-  const OdSmartPtr<PoolOccupier> occupier = OdRxObjectImpl<PoolOccupier>::createObject();
-  const OdApcQueuePtr busy = pool->newMultiThreadQueue(0, 0, 0);
-  for (int i = 0; i < n; ++i) busy->post(occupier.get(), i);
-  occupier->waitForStarted(n);
+// Every pool thread held by a PoolOccupier for the guard's life.
+class BusyPool {
+ public:
+  explicit BusyPool(const OdRxThreadPoolServicePtr& pool)
+      : m_occupier(OdRxObjectImpl<PoolOccupier>::createObject()), m_queue(pool->newMultiThreadQueue(0, 0, 0)) {
+    const int n = static_cast<int>(pool->numLogicalProcessors());
+    for (int i = 0; i < n; ++i) m_queue->post(m_occupier.get(), i);
+    m_occupier->waitForStarted(n);
+  }
+  ~BusyPool() {
+    m_occupier->release_all();
+    m_queue->wait();
+  }
 
+ private:
+  OdSmartPtr<PoolOccupier> m_occupier;
+  OdApcQueuePtr m_queue;
+};
+
+TEST_F(VoxelProcessing, failure_in_the_posting_thread_leaves_through_post_unchanged) {
   VoxelSet set(20);
   set.failAt = 19;  // the largest voxel, handed out first
-  EXPECT_THROW(odrcsProcessVoxelList(set.list, true, set.builder()), OdError_FileNotFound);
-  occupier->release_all();
-  busy->wait();
+  {
+    const BusyPool busy(service());
+    EXPECT_THROW(odrcsProcessVoxelList(set.list, true, set.builder()), OdError_FileNotFound);
+  }
 
   EXPECT_EQ(set.order(), std::vector<std::size_t>{19}) << "the rest of the batch and the later postings never ran";
   ASSERT_EQ(set.threads().size(), 1u);
@@ -335,33 +348,21 @@ TEST_F(VoxelProcessing, failure_in_the_posting_thread_leaves_through_post_unchan
 }
 
 TEST_F(VoxelProcessing, posting_thread_builds_everything_when_the_pool_is_busy) {
-  const OdRxThreadPoolServicePtr pool = service();
-  const int n = static_cast<int>(pool->numLogicalProcessors());
-  const OdSmartPtr<PoolOccupier> occupier = OdRxObjectImpl<PoolOccupier>::createObject();
-  const OdApcQueuePtr busy = pool->newMultiThreadQueue(0, 0, 0);
-  for (int i = 0; i < n; ++i) busy->post(occupier.get(), i);
-  occupier->waitForStarted(n);
-
   VoxelSet set(333);
-  odrcsProcessVoxelList(set.list, true, set.builder());
-  occupier->release_all();
-  busy->wait();
+  {
+    const BusyPool busy(service());
+    odrcsProcessVoxelList(set.list, true, set.builder());
+  }
   EXPECT_EQ(set.voxelsBuiltOnce(), 333u);
 }
 
 TEST_F(VoxelProcessing, parallel_mode_starts_the_largest_voxels_first) {
   // With every pool thread busy the posting thread builds all voxels, in hand-out order.
-  const OdRxThreadPoolServicePtr pool = service();
-  const int n = static_cast<int>(pool->numLogicalProcessors());
-  const OdSmartPtr<PoolOccupier> occupier = OdRxObjectImpl<PoolOccupier>::createObject();
-  const OdApcQueuePtr busy = pool->newMultiThreadQueue(0, 0, 0);
-  for (int i = 0; i < n; ++i) busy->post(occupier.get(), i);
-  occupier->waitForStarted(n);
-
   VoxelSet set(250);
-  odrcsProcessVoxelList(set.list, true, set.builder());
-  occupier->release_all();
-  busy->wait();
+  {
+    const BusyPool busy(service());
+    odrcsProcessVoxelList(set.list, true, set.builder());
+  }
   std::vector<std::size_t> expected(250);
   for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = expected.size() - 1 - i;
   EXPECT_EQ(set.order(), expected);
