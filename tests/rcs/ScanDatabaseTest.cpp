@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -225,22 +226,39 @@ TEST_F(ScanFile, failed_write_leaves_no_partial_file_beside_the_output) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
+// The superuser may write anything, so a root run checks the refusal as an ordinary user: the
+// write happens in a child that has given up its rights.
+constexpr uid_t kUnprivileged = 65534;
+enum RefusalExit { kRefused = 0, kReplaced = 1, kOtherFailure = 2 };
+
 TEST_F(ScanFile, write_protected_output_is_refused_and_kept) {
-  if (::geteuid() == 0) GTEST_SKIP() << "write protection does not hold for the superuser";
   const std::string output = folder() + "/out.rcs";
   {
     std::ofstream old(output.c_str(), std::ios::binary);
     old << "protected";
   }
   ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
-  BuiltVoxels voxels;
-  try {
-    odrcsWriteScanFile(outputPath(), summaryOf(voxels, true));
-    ADD_FAILURE() << "a write-protected output was replaced";
-  } catch (const OdError_FileException& error) {
-    EXPECT_EQ(error.code(), eFileAccessErr);
-    EXPECT_EQ(error.fileName(), outputPath());
+  ASSERT_EQ(::chmod(folder().c_str(), 0777), 0);  // the folder itself lets the scan be put in place
+  const bool asRoot = ::geteuid() == 0;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (asRoot && (::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0)) ::_exit(kOtherFailure);
+    int result = kOtherFailure;
+    try {
+      BuiltVoxels voxels;
+      odrcsWriteScanFile(outputPath(), summaryOf(voxels, true));
+      result = kReplaced;
+    } catch (const OdError_FileException& error) {
+      if (error.code() == eFileAccessErr && error.fileName() == outputPath()) result = kRefused;
+    } catch (...) {
+    }
+    ::_exit(result);
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kRefused) << "1: the output was replaced; 2: another failure";
   EXPECT_EQ(bytesOf(outputPath()), "protected");
 }
 

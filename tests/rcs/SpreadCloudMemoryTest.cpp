@@ -27,7 +27,7 @@ constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
 enum ChildExit { kConverted = 0, kKitError = 1, kOtherError = 2 };
 
 // The sanitizers reserve terabytes of address space for their shadow memory up front, so no
-// cap of the address space can hold under them.
+// cap of the address space can hold under them: there the conversion runs without one.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kShadowMemory = true;
 #else
@@ -54,11 +54,13 @@ OdPointCloudDataSourcePtr spreadCloud() {
   });
 }
 
-// Converts in the child under the cap and ends it with a ChildExit.
+// Converts in the child, under the cap where one can hold, and ends it with a ChildExit.
 [[noreturn]] void convertUnderCap(const std::string& output) {
-  mallopt(M_ARENA_MAX, 1);  // thread arenas would reserve address space the cap is not about
-  const rlimit cap{kAddressSpace, kAddressSpace};
-  setrlimit(RLIMIT_AS, &cap);
+  if (!kShadowMemory) {
+    mallopt(M_ARENA_MAX, 1);  // thread arenas would reserve address space the cap is not about
+    const rlimit cap{kAddressSpace, kAddressSpace};
+    setrlimit(RLIMIT_AS, &cap);
+  }
   int result = kConverted;
   try {
     OdPointCloudConverterImpl converter(spreadCloud(), OdRcsWriteSettingsPtr(new OdRcsWriteSettings));
@@ -72,7 +74,6 @@ OdPointCloudDataSourcePtr spreadCloud() {
 }
 
 TEST_F(SpreadCloudMemory, cloud_spread_over_1000_km_converts_within_a_capped_address_space) {
-  if (kShadowMemory) GTEST_SKIP() << "an address-space cap cannot hold under a sanitizer";
   const std::string output = folder() + "/spread.rcs";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
