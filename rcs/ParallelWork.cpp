@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "OsServices.h"
+
 namespace {
 
 // Runs body(thread) on up to count - 1 new threads and on the calling thread as thread 0.
@@ -25,7 +27,8 @@ void onThreads(std::size_t count, const std::function<void(std::size_t)>& body) 
 }  // namespace
 
 std::size_t odrcsWorkerCount() {
-  const unsigned processors = std::thread::hardware_concurrency();
+  // The system's own count, as the thread pool takes it (the C++ library's may be 0 on Windows).
+  const unsigned processors = odos::logicalProcessorCount();
   return processors > 0 ? processors : 1;
 }
 
