@@ -222,9 +222,14 @@ void runStages(const std::string& input, const std::string& output, ChildReport&
   OdStaticRxObject<ExSystemServices> services;
   odrxInitialize(&services);
   {
-    OdPointCloudDataSourcePtr source(new veltrax::OdPointCloudPtsDataSource(records, true, true));
-    OdPointCloudConverterImpl converter(source, OdRcsWriteSettingsPtr(new OdRcsWriteSettings));
-    timedStage(report, kIntake, [&] { converter.readDataSource(); });
+    // As in the program, the converter alone holds the records, and lets them go after intake.
+    OdPointCloudConverterImpl converter(
+        OdPointCloudDataSourcePtr(new veltrax::OdPointCloudPtsDataSource(std::move(records), true, true)),
+        OdRcsWriteSettingsPtr(new OdRcsWriteSettings));
+    timedStage(report, kIntake, [&] {
+      converter.readDataSource();
+      converter.releaseDataSource();
+    });
     timedStage(report, kRootCube, [&] { converter.createRootCube(); });
     timedStage(report, kDistribution, [&] { converter.distributeTempFiles(); });
     timedStage(report, kSplits, [&] { converter.splitOverfullVoxels(); });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "FileSystem.h"
 #include "LasPointLoader.h"
@@ -78,7 +79,7 @@ ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
   result.pointsRead = n;
   report(opts, kLoadingScale);
 
-  result.code = writeRcsFromPoints(outputPath, records, colour, intensity);
+  result.code = writeRcsFromPoints(outputPath, std::move(records), colour, intensity);
   if (result.code == Success) {
     result.pointsConverted = n;
     report(opts, 100);

@@ -1,5 +1,7 @@
 #include "RcsWriteStep.h"
 
+#include <utility>
+
 #include "ConvertLas.h"
 #include "ExSystemServices.h"
 #include "OdConsole.h"
@@ -30,21 +32,22 @@ OdRxModulePtr loadRcsModule() {
 }
 
 // Runs one write while the kit is up; every failure leaves as an exception.
-void writeWithModule(const char* outputPath, const SharedPtsPoints& records, bool colour,
-                     bool intensity) {
+void writeWithModule(const char* outputPath, SharedPtsPoints records, bool colour, bool intensity) {
   const OdString path(outputPath, CP_UTF_8);
   const OdRxModulePtr module = loadRcsModule();
   // The module object is the RcsFileServicesModule and so its own service interface.
   auto* services = static_cast<OdRxRcsFileServices*>(module.get());
 
-  OdPointCloudDataSourcePtr source(new OdPointCloudPtsDataSource(records, colour, intensity));
+  // The converter alone holds the data source, and it alone the records (when the caller handed
+  // over its own reference): the converter lets them go once it has taken the points in.
   OdPointCloudConverterPtr converter;
-  services->createConverter(converter, source, OdRcsWriteSettingsPtr());
+  services->createConverter(
+      converter, OdPointCloudDataSourcePtr(new OdPointCloudPtsDataSource(std::move(records), colour, intensity)),
+      OdRcsWriteSettingsPtr());
   converter->writeRcsFile(path, true);
 
   odrxDynamicLinker()->unloadModule(OdString(kRcsModuleName, CP_DEFAULT_NARROW));
   converter.release();
-  source.release();
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPoin
 
   int32_t result = Success;
   try {
-    writeWithModule(outputPath, records, colour, intensity);
+    writeWithModule(outputPath, std::move(records), colour, intensity);
   } catch (const OdError& error) {
     odPrintConsoleString(L"%ls", error.description().c_str());
     result = RcsWriteFailed;

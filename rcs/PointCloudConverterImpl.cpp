@@ -84,6 +84,7 @@ OdPointCloudConverterImpl::~OdPointCloudConverterImpl() {
 void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThreaded) {
   try {
     readDataSource();
+    releaseDataSource();
     buildOctree();
     processVoxels(multiThreaded);
     writeScanDatabase(path);

@@ -32,6 +32,9 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
 
   // Stage 1: pulls every point from the data source into intake files.
   void readDataSource();
+  // Lets go of the data source, as writeRcsFile does after stage 1: from then on the points live in
+  // the intake files, and the source's own copy of them can be freed before the voxels are built.
+  void releaseDataSource() { dataSource.release(); }
   void addPoint(OdRcsSourcePoint& point);
   void spillPointsToTempFile();
 

@@ -32,12 +32,12 @@ void processSequentially(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
   for (OdRcsNodeOfMainOctree* const voxel : voxels) build(voxel);
 }
 
-void processInParallel(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build) {
+void processInParallel(OdRcsVoxelList& voxels, const OdRcsVoxelBuild& build, OdUInt64 pointsInFlight) {
   OdRxThreadPoolServicePtr service = loadThreadPoolService();
   const unsigned processors = service->numLogicalProcessors();
   // The voxel list itself keeps its order: it is the order of the file.
   OdRcsVoxelList workList = odrcsVoxelWorkOrder(voxels);
-  VoxelCursorPtr cursor(new VoxelCursor{&workList, workList.begin(), workList.end(), workList.size(), processors, 0});
+  VoxelCursorPtr cursor(new VoxelCursor{&workList, workList.begin(), workList.end(), workList.size(), processors, 0, pointsInFlight});
   OdApcAtomPtr item = newLeafNodeProc(cursor, odrcsVoxelBatchSize(voxels.size(), processors), build);
   OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
   try {
@@ -98,16 +98,22 @@ OdUInt64 odrcsVoxelsInBatch(OdRcsVoxelList::const_iterator position, OdRcsVoxelL
   return count;
 }
 
-void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build) {
+OdUInt64 odrcsVoxelPointsInFlight(OdUInt64 scanPoints) {
+  const OdUInt64 share = scanPoints / kScanPointsPerPointInFlight;
+  return share > kVoxelPointsInFlight ? share : kVoxelPointsInFlight;
+}
+
+void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build,
+                           OdUInt64 pointsInFlight) {
   if (multiThreaded) {
-    processInParallel(voxels, build);
+    processInParallel(voxels, build, pointsInFlight);
   } else {
     processSequentially(voxels, build);
   }
 }
 
 void OdPointCloudConverterImpl::processVoxels(bool multiThreaded) {
-  odrcsProcessVoxelList(voxels, multiThreaded, &odrcsBuildVoxel);
+  odrcsProcessVoxelList(voxels, multiThreaded, &odrcsBuildVoxel, odrcsVoxelPointsInFlight(acceptedCount));
 }
 
 OdPointCloudConverterImpl::LeafNodeProc::LeafNodeProc() = default;
@@ -134,7 +140,7 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots, O
   if (cursor.isNull() || cursor->remaining == 0) return 0;
   const OdUInt64 inFlight = cursor->pointsInFlight;
   const auto fits = [&](const OdRcsNodeOfMainOctree* voxel) {
-    return inFlight + points == 0 || inFlight + points + voxel->numPoints() <= kVoxelPointsInFlight;
+    return inFlight + points == 0 || inFlight + points + voxel->numPoints() <= cursor->budget;
   };
   const OdUInt64 wanted = odrcsVoxelsToTake(limit, cursor->remaining, cursor->runs);
   const OdUInt64 fromFront = odrcsVoxelsInBatch(cursor->position, cursor->last, wanted);

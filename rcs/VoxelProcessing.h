@@ -21,6 +21,7 @@ struct VoxelCursor {
   OdUInt64 remaining = 0;             // voxels from position to last
   OdUInt64 runs = 1;                  // runs that share the list
   OdUInt64 pointsInFlight = 0;        // of the voxels handed out and not yet built
+  OdUInt64 budget = 0;                // that pointsInFlight stays within (odrcsVoxelPointsInFlight)
 };
 
 typedef OdCountedPtr<VoxelCursor> VoxelCursorPtr;
@@ -57,9 +58,20 @@ OdUInt64 odrcsVoxelsInBatch(OdRcsVoxelList::const_iterator position, OdRcsVoxelL
 // nothing is being built, any voxel fits.
 constexpr OdUInt64 kVoxelPointsInFlight = 2 * 524288;
 
+// Points of the scan for each point in flight beyond kVoxelPointsInFlight. A build takes a few
+// hundred bytes a point, about twelve times a point as the scan is handed in, and the data source
+// lets its points go once they are in the intake files: builds of a twelfth of the scan's points
+// at once take about what the data source took, and larger scans keep every core on their largest voxels.
+constexpr OdUInt64 kScanPointsPerPointInFlight = 12;
+
+// The budget of points in flight for a scan of scanPoints points.
+OdUInt64 odrcsVoxelPointsInFlight(OdUInt64 scanPoints);
+
 // Applies build to every voxel of the list exactly once: in list order on this thread, or
-// spread over the "ThreadPool" module's threads, largest first. Raises what a build raised.
-void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build);
+// spread over the "ThreadPool" module's threads, largest first, with at most pointsInFlight
+// points being built at once (see the budget above). Raises what a build raised.
+void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdRcsVoxelBuild& build,
+                           OdUInt64 pointsInFlight = kVoxelPointsInFlight);
 
 class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {
   ODRX_DECLARE_MEMBERS(LeafNodeProc);

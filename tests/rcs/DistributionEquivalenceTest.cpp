@@ -136,7 +136,9 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
   EXPECT_EQ(Probe::leafSize(*fast), Probe::leafSize(*plain));
   expectSameTree(*Probe::root(*fast), *Probe::root(*plain));
   expectSameVoxels(*fast, *plain);
-  if (scene.voxelDepth != 0) EXPECT_EQ(Probe::voxels(*fast).front()->depth(), scene.voxelDepth);
+  if (scene.voxelDepth != 0) {
+    EXPECT_EQ(Probe::voxels(*fast).front()->depth(), scene.voxelDepth);
+  }
   for (const OdString& path : Probe::intakeFiles(*fast)) EXPECT_FALSE(exists(path));
 }
 

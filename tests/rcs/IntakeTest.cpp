@@ -353,6 +353,24 @@ TEST_F(Pipeline, failed_octree_stage_leaves_the_intake_files_and_runs_nothing_af
   EXPECT_EQ(Probe::root(converter), nullptr);
 }
 
+TEST_F(Pipeline, data_source_is_let_go_once_its_points_are_in_the_intake_files) {
+  std::weak_ptr<int> sourceAlive;
+  {
+    auto alive = std::make_shared<int>(0);
+    sourceAlive = alive;
+    // The second point is out of range: the octree stage fails right after intake.
+    converterOver(SyntheticDataSource::create(2, [alive](OdUInt64 i, OdRcsSourcePoint& point) {
+      point.x = i == 0 ? 1.0 : 2e10;
+      return true;
+    }));
+  }
+  EXPECT_FALSE(sourceAlive.expired());
+  EXPECT_THROW(m_converter->writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false), OdError);
+  EXPECT_EQ(Probe::intakeFiles(*m_converter).size(), 1u);
+  EXPECT_TRUE(Probe::dataSource(*m_converter).isNull());
+  EXPECT_TRUE(sourceAlive.expired()) << "the data source outlived the intake";
+}
+
 TEST_F(Pipeline, failure_during_intake_leaves_the_files_already_spilled) {
   OdPointCloudConverterImpl& converter =
       converterOver(SyntheticDataSource::create(kSpill + 10, [](OdUInt64 i, OdRcsSourcePoint& point) -> bool {

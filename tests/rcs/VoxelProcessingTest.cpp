@@ -214,12 +214,26 @@ TEST_F(VoxelProcessing, parallel_builds_stay_within_the_points_in_flight) {
       {524286, 5, 400000, 524286, 7, 300000, 524286, 1, 1, 1},  // large and small mixed
       std::vector<OdUInt64>(300, 20000),                        // many middling ones
   };
-  for (const std::vector<OdUInt64>& sizes : lists) {
-    SizedVoxels voxels(sizes);
-    odrcsProcessVoxelList(voxels.list, true, voxels.builder());
-    EXPECT_TRUE(voxels.eachBuiltOnce()) << sizes.size() << " voxels";
-    EXPECT_LE(voxels.mostPointsAtOnce(), kVoxelPointsInFlight) << sizes.size() << " voxels";
+  for (const OdUInt64 budget : {kVoxelPointsInFlight, odrcsVoxelPointsInFlight(50000000)}) {
+    for (const std::vector<OdUInt64>& sizes : lists) {
+      SizedVoxels voxels(sizes);
+      odrcsProcessVoxelList(voxels.list, true, voxels.builder(), budget);
+      EXPECT_TRUE(voxels.eachBuiltOnce()) << sizes.size() << " voxels, budget " << budget;
+      EXPECT_LE(voxels.mostPointsAtOnce(), budget) << sizes.size() << " voxels, budget " << budget;
+    }
   }
+}
+
+TEST(VoxelPointsInFlight, small_scans_keep_two_of_the_largest_voxels_and_large_ones_a_twelfth_of_their_points) {
+  const struct {
+    OdUInt64 scanPoints;
+    OdUInt64 budget;
+  } cases[] = {{0, kVoxelPointsInFlight},
+               {5000000, kVoxelPointsInFlight},
+               {12 * kVoxelPointsInFlight, kVoxelPointsInFlight},
+               {50000000, 50000000 / 12},
+               {OdUInt64(1) << 40, (OdUInt64(1) << 40) / 12}};
+  for (const auto& c : cases) EXPECT_EQ(odrcsVoxelPointsInFlight(c.scanPoints), c.budget) << c.scanPoints;
 }
 
 TEST_F(VoxelProcessing, sequential_mode_builds_in_list_order_on_the_calling_thread) {
