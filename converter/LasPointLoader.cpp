@@ -1,27 +1,32 @@
 #include "LasPointLoader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "ConvertLas.h"
 #include "LASreaderLAS.h"
+#include "ParallelWork.h"
 
 namespace veltrax {
 
 namespace {
 
-constexpr uint32_t kInputBufferBytes = 262144;
+// Runs of records large enough to share out among the threads that decode them.
+constexpr uint32_t kInputBufferBytes = 32u << 20;
+constexpr size_t kRecordsPerTask = 65536;
 
 // Only files of more than this many points report progress while loading.
 constexpr int64_t kProgressMinimumPoints = 100;
 
-// Reserves room for n more records once, so loading never moves them.
-bool reserveRecords(PtsPointArray& records, int64_t n) {
+// Makes room for n more records once, so loading never moves them; the new records are not
+// written, so that the threads that decode into them are the first to touch their memory.
+bool growRecords(PtsPointArray& records, int64_t n) {
   const auto more = static_cast<uint64_t>(n);
   if (more > records.max_size() - records.size()) return false;
   try {
-    records.reserve(records.size() + static_cast<size_t>(more));
+    records.resize(records.size() + static_cast<size_t>(more));
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
@@ -30,9 +35,7 @@ bool reserveRecords(PtsPointArray& records, int64_t n) {
   return true;
 }
 
-PtsPoint makeRecord(const las::LASreaderLAS& reader, bool colourOn, bool intensityOn) {
-  const las::LasHeader& h = reader.header();
-  const las::LasPoint& p = reader.point();
+PtsPoint makeRecord(const las::LasHeader& h, const las::LasPoint& p, bool colourOn, bool intensityOn) {
   PtsPoint r;
   r.x = p.X * h.xScaleFactor + h.xOffset;
   r.y = p.Y * h.yScaleFactor + h.yOffset;
@@ -63,23 +66,38 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
     return LasReadFailed;
   }
   const bool colourOn = colour && reader.point().hasRgb;
-  if (!reserveRecords(records, n)) {
+  const size_t base = records.size();
+  if (!growRecords(records, n)) {
     reader.close();
     return MemoryAllocationFailed;
   }
 
+  // The reader hands out runs of raw records in file order; the threads decode each run into its
+  // place. Progress names every percent reached, in order, as reading point by point would.
   const bool reportEachPercent = progress != nullptr && n > kProgressMinimumPoints;
   int64_t lastPercent = -1;
-  while (reader.readPoint()) {
-    records.push_back(makeRecord(reader, colourOn, intensity));
-    if (reportEachPercent) {
-      const int64_t percent = reader.pointsRead() * 100 / n;
-      if (percent != lastPercent) {
-        lastPercent = percent;
-        progress(progressContext, static_cast<int32_t>(percent));
+  const las::LasHeader& header = reader.header();
+  size_t loaded = 0;
+  const uint8_t* run = nullptr;
+  for (size_t count = reader.readRecords(run); count > 0; count = reader.readRecords(run)) {
+    count = std::min(count, records.size() - base - loaded);
+    PtsPoint* const into = records.data() + base + loaded;
+    const size_t recordLength = header.recordLength;
+    odrcsRunTasks((count + kRecordsPerTask - 1) / kRecordsPerTask, [&](size_t task) {
+      las::LasPoint point = reader.point();
+      const size_t last = std::min(count, (task + 1) * kRecordsPerTask);
+      for (size_t i = task * kRecordsPerTask; i < last; ++i) {
+        reader.decodeRecord(run + i * recordLength, point);
+        into[i] = makeRecord(header, point, colourOn, intensity);
       }
+    });
+    loaded += count;
+    if (reportEachPercent) {
+      const int64_t percent = static_cast<int64_t>(loaded) * 100 / n;
+      while (lastPercent < percent) progress(progressContext, static_cast<int32_t>(++lastPercent));
     }
   }
+  records.resize(base + loaded);
   reader.close();
   // A damaged file may end before its first point: loading still succeeds with what it read (nothing),
   // and the writer then refuses the empty array; the line says why there is nothing.

@@ -103,10 +103,19 @@ void LASreaderLAS::close() {
 
 bool LASreaderLAS::readPoint() {
   if (nextRecord_ == runEnd_ && !refill()) return false;
-  decodeRecord(nextRecord_);
+  decodeRecord(nextRecord_, point_);
   nextRecord_ += recordLength_;
   ++pointsRead_;
   return true;
+}
+
+size_t LASreaderLAS::readRecords(const uint8_t*& first) {
+  if (nextRecord_ == runEnd_ && !refill()) return 0;
+  const size_t records = static_cast<size_t>(runEnd_ - nextRecord_) / recordLength_;
+  first = nextRecord_;
+  nextRecord_ = runEnd_;
+  pointsRead_ += static_cast<int64_t>(records);
+  return records;
 }
 
 bool LASreaderLAS::refill() {
@@ -131,16 +140,17 @@ bool LASreaderLAS::refill() {
   return true;
 }
 
-void LASreaderLAS::decodeRecord(const uint8_t* record) {
-  point_.X = readI32(record + rec::kX);
-  point_.Y = readI32(record + rec::kY);
-  point_.Z = readI32(record + rec::kZ);
-  point_.intensity = readU16(record + rec::kIntensity);
+void LASreaderLAS::decodeRecord(const uint8_t* record, LasPoint& point) const {
+  point.X = readI32(record + rec::kX);
+  point.Y = readI32(record + rec::kY);
+  point.Z = readI32(record + rec::kZ);
+  point.intensity = readU16(record + rec::kIntensity);
+  point.hasRgb = rgbOffset_ != 0;
   if (rgbOffset_ != 0) {
     const uint8_t* rgb = record + rgbOffset_;
-    point_.rgb[0] = readU16(rgb);
-    point_.rgb[1] = readU16(rgb + 2);
-    point_.rgb[2] = readU16(rgb + 4);
+    point.rgb[0] = readU16(rgb);
+    point.rgb[1] = readU16(rgb + 2);
+    point.rgb[2] = readU16(rgb + 4);
   }
 }
 

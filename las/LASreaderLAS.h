@@ -39,6 +39,14 @@ class LASreaderLAS {
   bool readPoint();
 
   const LasPoint& point() const { return point_; }
+  // Instead of readPoint: takes the records not yet delivered of the current run, or of the next
+  // one, at once. first points at the first record (valid until the next read); returns how many
+  // it holds, 0 where readPoint would return false. Records are header().recordLength bytes apart;
+  // each is decoded with decodeRecord.
+  size_t readRecords(const uint8_t*& first);
+  // Decodes one record of this file into point, as readPoint does into point(); safe to call
+  // from several threads at once.
+  void decodeRecord(const uint8_t* record, LasPoint& point) const;
 
   // Points delivered by readPoint so far.
   int64_t pointsRead() const { return pointsRead_; }
@@ -55,7 +63,6 @@ class LASreaderLAS {
   void warn(const std::string& what);
   bool openSource(uint32_t ioBufferSize);
   bool refill();
-  void decodeRecord(const uint8_t* record);
 
   LasHeader header_;
   LasPoint point_;

@@ -11,7 +11,9 @@ PlainRecordSource::PlainRecordSource(LasFile file, uint64_t dataOffset, uint64_t
   const uint64_t available = file_.size() > dataOffset ? file_.size() - dataOffset : 0;
   const uint64_t wholeRecords = std::min<uint64_t>(recordCount, available / recordLength);
   end_ = dataOffset + wholeRecords * recordLength;
-  const size_t recordsPerBlock = std::max<size_t>(1, bufferSize / recordLength);
+  // No larger than the records themselves: a small file takes a small buffer.
+  const size_t recordsPerBlock =
+      static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(bufferSize / recordLength, wholeRecords)));
   buffer_.resize(recordsPerBlock * recordLength);
 }
 

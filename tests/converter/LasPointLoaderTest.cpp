@@ -168,6 +168,30 @@ TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
   EXPECT_EQ(progress, std::vector<int32_t>{100});
 }
 
+// The records are decoded by several threads, a share of each run apiece: every record lands in
+// its own place, the file's order, whatever thread decoded it; a file cut short keeps what it has.
+TEST(LasPointLoading, records_shared_among_threads_keep_the_file_order) {
+  const uint64_t declared = 200003;  // several shares of a run
+  for (const uint64_t cutAfter : {declared, uint64_t(131072), uint64_t(65537)}) {
+    TempLasFile file("many.las");
+    file.writeLine(declared);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    const long recordLength = 34;
+    file.truncateTo(static_cast<long>(st.st_size) - static_cast<long>(declared - cutAfter) * recordLength);
+    PtsPointArray records(3);
+    ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+    ASSERT_EQ(records.size(), 3 + cutAfter);
+    for (uint64_t i = 0; i < cutAfter; ++i) {
+      const PtsPoint& r = records[3 + i];
+      const bool same = r.x == static_cast<double>(i * 10) * 0.01 && r.y == static_cast<double>(i * 20) * 0.01 &&
+                        r.z == static_cast<double>(i) * 0.01 && r.intensity == static_cast<float>(i & 0xFFFF) &&
+                        r.red == static_cast<int32_t>(i & 0xFF) && r.blue == static_cast<int32_t>((i & 0xFFFF) >> 8);
+      ASSERT_TRUE(same) << "record " << i << " of " << cutAfter;
+    }
+  }
+}
+
 TEST(LasPointLoading, appends_after_records_already_in_the_array) {
   TempLasFile file("append.las");
   file.writeLine(4);
