@@ -40,6 +40,20 @@ class OdRcsPointChunkList {
     ++m_total;
   }
 
+  // Frees the first chunk and forgets its records; the others stay where they are.
+  void dropFirstChunk() {
+    Chunk* const first = m_first;
+    if (first == nullptr) return;
+    m_first = first->next;
+    if (m_first != nullptr)
+      m_first->prev = nullptr;
+    else
+      m_last = nullptr;
+    m_total -= first->used;
+    --m_numChunks;
+    odrxFree(first);
+  }
+
   // Frees every chunk, kept ones included; the capacity stays.
   void clear() {
     freeChunks(m_first);

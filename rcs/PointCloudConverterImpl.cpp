@@ -1,6 +1,8 @@
 #include "PointCloudConverterImpl.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "OdError.h"
@@ -94,12 +96,61 @@ void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThr
   }
 }
 
+namespace {
+
+// The spill of a full buffer on a thread of its own, while the intake goes on filling another.
+// One at a time: the next spill, the end of intake or a failure waits for it first.
+class BackgroundSpill {
+ public:
+  ~BackgroundSpill() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  bool running() const { return m_thread.joinable(); }
+  // Writes the buffer, giving each chunk back once written: the buffer that fills meanwhile
+  // takes about the memory this one leaves.
+  void start(OdRcsSourcePointChunkList& buffer) {
+    m_failure = nullptr;
+    m_path.empty();
+    m_thread = std::thread([this, &buffer] {
+      try {
+        m_path = odrcsWriteIntakeFile(buffer, true);
+      } catch (...) {
+        m_failure = std::current_exception();
+      }
+    });
+  }
+  // Waits; true when the file was written whole (its path is path()), false when the spill raised.
+  bool wait() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_failure == nullptr;
+  }
+  const OdString& path() const { return m_path; }
+  void raise() const { std::rethrow_exception(m_failure); }
+
+ private:
+  std::thread m_thread;
+  OdString m_path;
+  std::exception_ptr m_failure;
+};
+
+}  // namespace
+
 void OdPointCloudConverterImpl::readDataSource() {
   pointBuffer->clear();
   intakeFiles.clear();
   acceptedCount = 0;
   if (dataSource.isNull() || dataSource->pointCount() == 0)
     throw OdError(OdString(L"Point cloud data source is empty!"));
+  // A full buffer is spilled in the background, in the order of the buffers: its file is listed
+  // once it is written whole, before the next one. The spare holds the buffer being spilled, and
+  // none of its chunks once spilled.
+  OdCountedPtr<OdRcsSourcePointChunkList> spare(new OdRcsSourcePointChunkList(kIntakeChunkCapacity));
+  BackgroundSpill spill;
+  const auto finishSpill = [&] {
+    if (!spill.running()) return;
+    if (!spill.wait()) spill.raise();
+    intakeFiles.append(spill.path());
+  };
   try {
     OdSourcePointIteratorPtr iterator = dataSource->newIterator();
     while (!iterator->done()) {
@@ -109,23 +160,36 @@ void OdPointCloudConverterImpl::readDataSource() {
       point.x *= factor;
       point.y *= factor;
       point.z *= factor;
-      addPoint(point);
+      if (!acceptPoint(point) || pointBuffer->total() < kSpillThreshold) continue;
+      finishSpill();
+      pointBuffer.swap(spare);
+      spill.start(*spare);
     }
+    finishSpill();
     spillPointsToTempFile();
   } catch (const OdError& error) {
+    // The files written whole before the failure stay listed, as a spill in line would have left them.
+    if (spill.running() && spill.wait()) intakeFiles.append(spill.path());
     throw OdError(error);
+  } catch (...) {
+    if (spill.running() && spill.wait()) intakeFiles.append(spill.path());
+    throw;
   }
   pointBuffer->clear();  // gives back the chunks the spills kept
 }
 
 void OdPointCloudConverterImpl::addPoint(OdRcsSourcePoint& point) {
-  if (isNearDuplicateOfLast(point)) return;
+  if (acceptPoint(point) && pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
+}
+
+bool OdPointCloudConverterImpl::acceptPoint(const OdRcsSourcePoint& point) {
+  if (isNearDuplicateOfLast(point)) return false;
   if (point.intensity > maxIntensity) maxIntensity = point.intensity;
   if (point.intensity < minIntensity) minIntensity = point.intensity;
   growExtents(extents, point);
   pointBuffer->append(point);
   ++acceptedCount;
-  if (pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
+  return true;
 }
 
 // Only the previous accepted point counts, and points at the origin are never dropped.
@@ -139,18 +203,23 @@ bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& po
   return dy * dy + dx * dx + dz * dz < kDuplicateDistanceSq;
 }
 
-void OdPointCloudConverterImpl::spillPointsToTempFile() {
-  OdString path;
+OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritten) {
   try {
-    path = odrcsNewTempFileName();
-    const OdStreamBufPtr out =
-        odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
-    writeUInt32(*out, pointBuffer->total());
-    for (auto* chunk = pointBuffer->firstChunk(); chunk != nullptr; chunk = chunk->next) spillChunk(*chunk, *out);
+    const OdString path = odrcsNewTempFileName();
+    const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
+    writeUInt32(*out, buffer.total());
+    for (auto* chunk = buffer.firstChunk(); chunk != nullptr; chunk = dropWritten ? buffer.firstChunk() : chunk->next) {
+      spillChunk(*chunk, *out);
+      if (dropWritten) buffer.dropFirstChunk();
+    }
     out->flush();  // a failed final write shows here; the release that closes the file cannot report it
+    return path;
   } catch (const OdError& error) {
     throw OdError(error);
   }
-  intakeFiles.append(path);
+}
+
+void OdPointCloudConverterImpl::spillPointsToTempFile() {
+  intakeFiles.append(odrcsWriteIntakeFile(*pointBuffer, false));
   pointBuffer->clearKeepingChunks();  // the next 2,000,000 points reuse them
 }

@@ -13,6 +13,10 @@
 
 typedef OdRcsPointChunkList<OdRcsSourcePoint> OdRcsSourcePointChunkList;
 
+// Writes the buffer's records as a new intake file and returns its path; raises OdError on failure.
+// With dropWritten, each chunk is freed once written (the buffer ends empty, or holds what was not written).
+OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritten);
+
 class OdPointCloudConverterImpl : public OdPointCloudConverter {
  public:
   static constexpr OdUInt32 kIntakeChunkCapacity = 10000;
@@ -35,7 +39,10 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   // Lets go of the data source, as writeRcsFile does after stage 1: from then on the points live in
   // the intake files, and the source's own copy of them can be freed before the voxels are built.
   void releaseDataSource() { dataSource.release(); }
+  // Takes the point in; spills the buffer once it holds kSpillThreshold points.
   void addPoint(OdRcsSourcePoint& point);
+  // addPoint without the spill: false when the point is dropped as a near-duplicate.
+  bool acceptPoint(const OdRcsSourcePoint& point);
   void spillPointsToTempFile();
 
   // Stage 2: bounds, voxel size and root (createRootCube), distribution into voxels, split passes.
