@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -105,23 +106,31 @@ class BackgroundSpill {
   ~BackgroundSpill() {
     if (m_thread.joinable()) m_thread.join();
   }
-  bool running() const { return m_thread.joinable(); }
+  // A spill was started and not yet waited for.
+  bool pending() const { return m_pending; }
   // Writes the buffer, giving each chunk back once written: the buffer that fills meanwhile
-  // takes about the memory this one leaves.
+  // takes about the memory this one leaves. Without a thread to be had, it writes in line.
   void start(OdRcsSourcePointChunkList& buffer) {
     m_failure = nullptr;
     m_path.empty();
-    m_thread = std::thread([this, &buffer] {
+    m_pending = true;
+    const auto spill = [this, &buffer] {
       try {
         m_path = odrcsWriteIntakeFile(buffer, true);
       } catch (...) {
         m_failure = std::current_exception();
       }
-    });
+    };
+    try {
+      m_thread = std::thread(spill);
+    } catch (const std::system_error&) {
+      spill();
+    }
   }
   // Waits; true when the file was written whole (its path is path()), false when the spill raised.
   bool wait() {
     if (m_thread.joinable()) m_thread.join();
+    m_pending = false;
     return m_failure == nullptr;
   }
   const OdString& path() const { return m_path; }
@@ -129,6 +138,7 @@ class BackgroundSpill {
 
  private:
   std::thread m_thread;
+  bool m_pending = false;
   OdString m_path;
   std::exception_ptr m_failure;
 };
@@ -147,7 +157,7 @@ void OdPointCloudConverterImpl::readDataSource() {
   OdCountedPtr<OdRcsSourcePointChunkList> spare(new OdRcsSourcePointChunkList(kIntakeChunkCapacity));
   BackgroundSpill spill;
   const auto finishSpill = [&] {
-    if (!spill.running()) return;
+    if (!spill.pending()) return;
     if (!spill.wait()) spill.raise();
     intakeFiles.append(spill.path());
   };
@@ -169,10 +179,10 @@ void OdPointCloudConverterImpl::readDataSource() {
     spillPointsToTempFile();
   } catch (const OdError& error) {
     // The files written whole before the failure stay listed, as a spill in line would have left them.
-    if (spill.running() && spill.wait()) intakeFiles.append(spill.path());
+    if (spill.pending() && spill.wait()) intakeFiles.append(spill.path());
     throw OdError(error);
   } catch (...) {
-    if (spill.running() && spill.wait()) intakeFiles.append(spill.path());
+    if (spill.pending() && spill.wait()) intakeFiles.append(spill.path());
     throw;
   }
   pointBuffer->clear();  // gives back the chunks the spills kept
