@@ -31,10 +31,13 @@ set(seen)
 foreach(line ${symbols})
   # "<address> <type> <name>". Not the library's own: the linker's markers, the run-time type
   # records of Qt's exported classes that the compiler may emit (with -fsanitize=vptr), and
-  # AddressSanitizer's markers of exported variables.
+  # AddressSanitizer's markers of exported variables, and the weak copies of Qt's own inline
+  # members that an unoptimised build emits instead of inlining them.
+  string(REGEX REPLACE "^[0-9a-fA-F]+ ([A-Za-z]) .*" "\\1" type "${line}")
   string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${line}")
   if(name MATCHES "^(_end|_edata|__bss_start|_init|_fini)$" OR name STREQUAL ""
-     OR name MATCHES "^typeinfo (name )?for Q[A-Za-z]+$" OR name MATCHES "^__odr_asan\\.")
+     OR name MATCHES "^typeinfo (name )?for Q[A-Za-z]+$" OR name MATCHES "^__odr_asan\\."
+     OR (type MATCHES "^[WV]$" AND name MATCHES "^Q[A-Za-z]+::"))
     continue()
   endif()
   string(REGEX REPLACE "^(vtable for |typeinfo for |typeinfo name for |non-virtual thunk to |virtual thunk to )" ""
