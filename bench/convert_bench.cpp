@@ -58,11 +58,8 @@ void writeTerrain(const std::string& path, uint64_t count) {
   vxsample::LasSampleOptions options;
   options.pointFormat = 3;
   options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
-  const uint64_t onSphere = count / 4;
-  vxsample::writeLasSample(
-      path, options, count,
-      vxsample::concatenate(vxsample::sphereGenerator(options, onSphere, {150, 150, 30}, 25), onSphere,
-                            vxsample::planeGenerator(options, count - onSphere, {}, 300, 300)));
+  vxsample::writeLasSample(path, options, count,
+                           vxsample::sphereOverPlane(options, count, count / 4, {150, 150, 30}, 25, 300));
 }
 
 uint64_t mixBits(uint64_t x) {

@@ -26,12 +26,8 @@ class BenchFile {
     vxsample::LasSampleOptions options;
     options.pointFormat = 3;
     options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
-    const uint64_t onSphere = kPointCount / 3;
-    vxsample::writeLasSample(
-        path_, options, kPointCount,
-        vxsample::concatenate(vxsample::sphereGenerator(options, onSphere, {50, 50, 20}, 15),
-                              onSphere,
-                              vxsample::planeGenerator(options, kPointCount - onSphere, {}, 100, 100)));
+    vxsample::writeLasSample(path_, options, kPointCount,
+                             vxsample::sphereOverPlane(options, kPointCount, kPointCount / 3, {50, 50, 20}, 15, 100));
   }
   ~BenchFile() {
     std::error_code ignored;

@@ -77,12 +77,12 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   const bool reportEachPercent = progress != nullptr && n > kProgressMinimumPoints;
   int64_t lastPercent = -1;
   const las::LasHeader& header = reader.header();
+  const size_t recordLength = header.recordLength;
   size_t loaded = 0;
   const uint8_t* run = nullptr;
   for (size_t count = reader.readRecords(run); count > 0; count = reader.readRecords(run)) {
     count = std::min(count, records.size() - base - loaded);
     PtsPoint* const into = records.data() + base + loaded;
-    const size_t recordLength = header.recordLength;
     odrcsRunTasks((count + kRecordsPerTask - 1) / kRecordsPerTask, [&](size_t task) {
       las::LasPoint point = reader.point();
       const size_t last = std::min(count, (task + 1) * kRecordsPerTask);

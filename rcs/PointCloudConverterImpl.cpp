@@ -161,6 +161,10 @@ void OdPointCloudConverterImpl::readDataSource() {
     if (!spill.wait()) spill.raise();
     intakeFiles.append(spill.path());
   };
+  // After a failure: the files written whole before it stay listed, as a spill in line would have left them.
+  const auto keepFinishedSpill = [&] {
+    if (spill.pending() && spill.wait()) intakeFiles.append(spill.path());
+  };
   try {
     OdSourcePointIteratorPtr iterator = dataSource->newIterator();
     while (!iterator->done()) {
@@ -178,11 +182,10 @@ void OdPointCloudConverterImpl::readDataSource() {
     finishSpill();
     spillPointsToTempFile();
   } catch (const OdError& error) {
-    // The files written whole before the failure stay listed, as a spill in line would have left them.
-    if (spill.pending() && spill.wait()) intakeFiles.append(spill.path());
+    keepFinishedSpill();
     throw OdError(error);
   } catch (...) {
-    if (spill.pending() && spill.wait()) intakeFiles.append(spill.path());
+    keepFinishedSpill();
     throw;
   }
   pointBuffer->clear();  // gives back the chunks the spills kept
@@ -218,9 +221,14 @@ OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritte
     const OdString path = odrcsNewTempFileName();
     const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
     writeUInt32(*out, buffer.total());
-    for (auto* chunk = buffer.firstChunk(); chunk != nullptr; chunk = dropWritten ? buffer.firstChunk() : chunk->next) {
+    for (auto* chunk = buffer.firstChunk(); chunk != nullptr;) {
       spillChunk(*chunk, *out);
-      if (dropWritten) buffer.dropFirstChunk();
+      if (!dropWritten) {
+        chunk = chunk->next;
+        continue;
+      }
+      buffer.dropFirstChunk();
+      chunk = buffer.firstChunk();
     }
     out->flush();  // a failed final write shows here; the release that closes the file cannot report it
     return path;

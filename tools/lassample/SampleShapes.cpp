@@ -91,4 +91,10 @@ PointGenerator concatenate(PointGenerator first, uint64_t firstCount, PointGener
   };
 }
 
+PointGenerator sphereOverPlane(const LasSampleOptions& options, uint64_t count, uint64_t onSphere, const Vec3& centre,
+                               double radius, double side) {
+  return concatenate(sphereGenerator(options, onSphere, centre, radius), onSphere,
+                     planeGenerator(options, count - onSphere, {}, side, side));
+}
+
 }  // namespace vxsample

@@ -34,4 +34,9 @@ PointGenerator gridGenerator(const LasSampleOptions& options, uint32_t nx, uint3
 // The first firstCount points from first, the rest from second (re-indexed from 0).
 PointGenerator concatenate(PointGenerator first, uint64_t firstCount, PointGenerator second);
 
+// A sphere resting over a square: the first onSphere of count points on the sphere, the rest on
+// a side x side plane from the origin.
+PointGenerator sphereOverPlane(const LasSampleOptions& options, uint64_t count, uint64_t onSphere, const Vec3& centre,
+                               double radius, double side);
+
 }  // namespace vxsample

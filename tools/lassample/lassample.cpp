@@ -43,11 +43,9 @@ int main(int argc, char** argv) {
   options.pointFormat = static_cast<uint8_t>(format);
   options.versionMinor = versionFor(options.pointFormat);
   options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
-  const uint64_t onSphere = count / 3;
-  const auto sphere = vxsample::sphereGenerator(options, onSphere, {5.0, 5.0, 2.5}, 2.0);
-  const auto plane = vxsample::planeGenerator(options, count - onSphere, {0.0, 0.0, 0.0}, 10.0, 10.0);
   try {
-    vxsample::writeLasSample(argv[1], options, count, vxsample::concatenate(sphere, onSphere, plane));
+    vxsample::writeLasSample(argv[1], options, count,
+                             vxsample::sphereOverPlane(options, count, count / 3, {5.0, 5.0, 2.5}, 2.0, 10.0));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
