@@ -12,6 +12,7 @@ function(vx_add_test name)
   cmake_parse_arguments(VX "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${VX_SOURCES})
   target_link_libraries(${name} PRIVATE ${VX_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   target_compile_definitions(${name} PRIVATE
     VX_LAS_FIXTURES="${VX_LAS_FIXTURES}"
     VX_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -23,6 +23,7 @@
 
 #include "LasSampleWriter.h"
 #include "RcsReader.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -105,20 +106,17 @@ class VeltraxChild {
 class OutputSafety : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vxsafe-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
-    std::filesystem::create_directory(m_root + "/work");
-    std::filesystem::create_directory(m_root + "/logs");
-    std::filesystem::create_directory(m_root + "/tmp");
+    ASSERT_TRUE(m_temp.create("vxsafe"));
+    std::filesystem::create_directory(m_temp.path() + "/work");
+    std::filesystem::create_directory(m_temp.path() + "/logs");
+    std::filesystem::create_directory(m_temp.path() + "/tmp");
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    m_temp.remove();
   }
 
-  std::string at(const std::string& name) const { return m_root + "/work/" + name; }
-  std::string tempDir() const { return m_root + "/tmp"; }
+  std::string at(const std::string& name) const { return m_temp.path() + "/work/" + name; }
+  std::string tempDir() const { return m_temp.path() + "/tmp"; }
 
   // A square grid of count points, 10 cm apart, its corner at (east, north) metres.
   std::string writeGrid(const std::string& name, int count, double east = 0.0, double north = 0.0) const {
@@ -140,22 +138,22 @@ class OutputSafety : public ::testing::Test {
 
   ChildRun run(const std::vector<std::string>& args, ChildLimits limits = {}) const {
     if (limits.tempDir.empty()) limits.tempDir = tempDir();
-    return VeltraxChild(m_root + "/logs", args, limits).finish();
+    return VeltraxChild(m_temp.path() + "/logs", args, limits).finish();
   }
   VeltraxChild start(const std::vector<std::string>& args) const {
-    return VeltraxChild(m_root + "/logs", args, ChildLimits{RLIM_INFINITY, tempDir()});
+    return VeltraxChild(m_temp.path() + "/logs", args, ChildLimits{RLIM_INFINITY, tempDir()});
   }
 
   // Names in the work folder, sorted.
   std::vector<std::string> workFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_root + "/work"))
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp.path() + "/work"))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  std::string m_root;
+  vxtest::TempFolder m_temp;
 };
 
 // What identifies one run's scan apart from the random order and id.

@@ -5,26 +5,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <string>
+#include "TempFolder.h"
 
 namespace {
 
 class PrivateTempDir : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vxconv-tmp-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    ::setenv("TMPDIR", folder_.c_str(), 1);
+    ASSERT_TRUE(folder_.create("vxconv-tmp"));
+    ::setenv("TMPDIR", folder_.path().c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { folder_.remove(); }
 
  private:
-  std::string folder_;
+  vxtest::TempFolder folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const registered =

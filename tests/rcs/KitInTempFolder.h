@@ -17,18 +17,17 @@
 #include "Kit.h"
 #include "OdString.h"
 #include "RxObjectImpl.h"
+#include "TempFolder.h"
 
 class KitInTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rcs-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    ASSERT_TRUE(m_temp.create("rcs-test"));
     if (const char* old = std::getenv("TMPDIR")) {
       m_hadTmpDir = true;
       m_oldTmpDir = old;
     }
-    ::setenv("TMPDIR", m_folder.c_str(), 1);
+    ::setenv("TMPDIR", m_temp.path().c_str(), 1);
     odrxInitialize(&m_services);
   }
 
@@ -38,16 +37,15 @@ class KitInTempFolder : public ::testing::Test {
       ::setenv("TMPDIR", m_oldTmpDir.c_str(), 1);
     else
       ::unsetenv("TMPDIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.remove();
   }
 
-  const std::string& folder() const { return m_folder; }
+  const std::string& folder() const { return m_temp.path(); }
 
   // Names (no directory) of the files in the temporary folder, sorted.
   std::vector<std::string> tempFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp.path()))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -63,7 +61,7 @@ class KitInTempFolder : public ::testing::Test {
   OdStaticRxObject<ExSystemServices> m_services;
 
  private:
-  std::string m_folder;
+  vxtest::TempFolder m_temp;
   bool m_hadTmpDir = false;
   std::string m_oldTmpDir;
 };

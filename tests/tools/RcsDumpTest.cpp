@@ -7,6 +7,7 @@
 #include <string>
 
 #include "HandmadeRcs.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -32,18 +33,15 @@ DumpRun runDump(const std::string& arguments) {
 class RcsDump : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rcsdump-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    ASSERT_TRUE(m_temp.create("rcsdump-test"));
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.remove();
   }
-  std::string file(const std::string& name) const { return m_folder + "/" + name; }
+  std::string file(const std::string& name) const { return m_temp.path() + "/" + name; }
 
  private:
-  std::string m_folder;
+  vxtest::TempFolder m_temp;
 };
 
 TEST_F(RcsDump, summarises_a_scan_and_lists_its_points_on_request) {

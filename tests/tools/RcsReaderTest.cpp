@@ -8,6 +8,7 @@
 
 #include "HandmadeRcs.h"
 #include "RcsReader.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -17,15 +18,12 @@ using rcsread::ReadError;
 class RcsReaderFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rcsread-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    ASSERT_TRUE(m_temp.create("rcsread-test"));
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.remove();
   }
-  std::string path() const { return m_folder + "/scan.rcs"; }
+  std::string path() const { return m_temp.path() + "/scan.rcs"; }
 
   // Two voxels: one point at (10, 20, 30) mm; a root over three leaves one level down.
   static HandmadeRcs twoVoxels() {
@@ -48,7 +46,7 @@ class RcsReaderFile : public ::testing::Test {
   }
 
  private:
-  std::string m_folder;
+  vxtest::TempFolder m_temp;
 };
 
 TEST_F(RcsReaderFile, reads_header_fields) {

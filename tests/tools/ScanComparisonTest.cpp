@@ -9,19 +9,17 @@
 #include "HandmadeRcs.h"
 #include "RcsReader.h"
 #include "ScanComparison.h"
+#include "TempFolder.h"
 
 namespace {
 
 class ScanComparison : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rcscompare-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    ASSERT_TRUE(m_temp.create("rcscompare-test"));
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.remove();
   }
 
   // Two voxels of three and one points.
@@ -44,15 +42,15 @@ class ScanComparison : public ::testing::Test {
   }
 
   std::vector<std::string> compare(const HandmadeRcs& a, const HandmadeRcs& b) {
-    a.writeTo(m_folder + "/a.rcs");
-    b.writeTo(m_folder + "/b.rcs");
-    rcsread::RcsReader readerA(m_folder + "/a.rcs");
-    rcsread::RcsReader readerB(m_folder + "/b.rcs");
+    a.writeTo(m_temp.path() + "/a.rcs");
+    b.writeTo(m_temp.path() + "/b.rcs");
+    rcsread::RcsReader readerA(m_temp.path() + "/a.rcs");
+    rcsread::RcsReader readerB(m_temp.path() + "/b.rcs");
     return rcsread::compareScans(readerA, readerB);
   }
 
  private:
-  std::string m_folder;
+  vxtest::TempFolder m_temp;
 };
 
 TEST_F(ScanComparison, ignores_the_scan_id_and_the_order_of_a_voxels_points) {
