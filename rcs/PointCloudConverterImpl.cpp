@@ -59,12 +59,6 @@ void growExtents(OdGeExtents3d& box, const OdRcsSourcePoint& point) {
           OdGePoint3d(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z)));
 }
 
-void writeUInt32(OdStreamBuf& stream, OdUInt32 value) {
-  const OdUInt8 bytes[4] = {static_cast<OdUInt8>(value), static_cast<OdUInt8>(value >> 8),
-                            static_cast<OdUInt8>(value >> 16), static_cast<OdUInt8>(value >> 24)};
-  stream.putBytes(bytes, sizeof bytes);
-}
-
 }  // namespace
 
 OdPointCloudConverterImpl::OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source,
@@ -220,7 +214,7 @@ OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritte
   try {
     const OdString path = odrcsNewTempFileName();
     const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
-    writeUInt32(*out, buffer.total());
+    odrcsWriteRecordCount(*out, buffer.total());
     for (auto* chunk = buffer.firstChunk(); chunk != nullptr;) {
       spillChunk(*chunk, *out);
       if (!dropWritten) {

@@ -30,13 +30,6 @@ double readCoordinate(OdStreamBuf& stream) {
   return odrcsSanitizeCoordinate(value);
 }
 
-OdUInt32 readUInt32(OdStreamBuf& stream) {
-  OdUInt8 bytes[4];
-  stream.getBytes(bytes, sizeof bytes);
-  return static_cast<OdUInt32>(bytes[0]) | static_cast<OdUInt32>(bytes[1]) << 8 |
-         static_cast<OdUInt32>(bytes[2]) << 16 | static_cast<OdUInt32>(bytes[3]) << 24;
-}
-
 // A NaN is out of bounds too.
 bool withinBounds(const OdGeExtents3d& box) {
   const double values[6] = {box.minPoint().x, box.minPoint().y, box.minPoint().z,
@@ -105,9 +98,8 @@ void OdPointCloudConverterImpl::createRoot() {
 
 bool OdPointCloudConverterImpl::estimateAverageSpacing(double& spacing) {
   if (intakeFiles.isEmpty()) return false;
-  OdStreamBufPtr in =
-      odrxSystemServices()->createFile(intakeFiles.first(), kFileRead, kShareReadWrite, kOpenExisting);
-  const OdUInt32 count = readUInt32(*in);
+  OdStreamBufPtr in = odrcsOpenForReading(intakeFiles.first());
+  const OdUInt32 count = odrcsReadRecordCount(*in);
   const OdUInt32 samples = count > kSpacingSamples ? kSpacingSamples : count;
   if (samples <= 1) return false;
 

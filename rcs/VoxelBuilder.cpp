@@ -67,8 +67,7 @@ void OdRcsVoxelBuilder::buildVoxel() {
 
 void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
   points.setLogicalLength(count);
-  const OdStreamBufPtr in =
-      odrxSystemServices()->createFile(voxel->filePath(), kFileRead, kShareReadWrite, kOpenExisting);
+  const OdStreamBufPtr in = odrcsOpenForReading(voxel->filePath());
   for (OdRcsWorkPoint& point : points) odrcsReadWorkPoint(point, *in);
 }
 

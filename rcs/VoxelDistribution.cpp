@@ -27,17 +27,6 @@ constexpr OdUInt32 kMaxKeyDepth = 21;        // 3 bits a level and the leading 1
 constexpr OdUInt32 kIntensityByteShift = 24;
 constexpr OdUInt32 kColorMask = 0x00FFFFFFu;
 
-OdStreamBufPtr openForReading(const OdString& path) {
-  return odrxSystemServices()->createFile(path, kFileRead, kShareReadWrite, kOpenExisting);
-}
-
-OdUInt32 readUInt32(OdStreamBuf& stream) {
-  OdUInt8 bytes[4];
-  stream.getBytes(bytes, sizeof bytes);
-  return static_cast<OdUInt32>(bytes[0]) | static_cast<OdUInt32>(bytes[1]) << 8 |
-         static_cast<OdUInt32>(bytes[2]) << 16 | static_cast<OdUInt32>(bytes[3]) << 24;
-}
-
 // The part of space from which the descent reaches a voxel: on each axis from its cube's lower
 // side (included) to its upper side (excluded), as the mid-plane tests decide, with no bound
 // where the cube lies on the root's face, since no test is made there.
@@ -216,8 +205,8 @@ void OdPointCloudConverterImpl::distributeTempFiles() {
 void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, IntakeBatch& batch) {
   OdUInt32 count = 0;
   {
-    const OdStreamBufPtr in = openForReading(path);
-    count = readUInt32(*in);
+    const OdStreamBufPtr in = odrcsOpenForReading(path);
+    count = odrcsReadRecordCount(*in);
     // A short file would end the reading anyway; found here, it asks for no memory first.
     if (in->length() < kIntakeHeaderSize + OdUInt64{count} * kRcsWorkPointSize) throw OdError(eEndOfFile);
   }
@@ -285,7 +274,7 @@ void OdPointCloudConverterImpl::writeRound(const OdString& path, IntakeBatch& ba
 // voxel the tree as it stands sends it to; notes the points that need a voxel not made yet.
 void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch& batch,
                                               IntakeSlice& slice) const {
-  const OdStreamBufPtr in = openForReading(path);
+  const OdStreamBufPtr in = odrcsOpenForReading(path);
   in->seek(static_cast<OdInt64>(kIntakeHeaderSize + (batch.first + slice.begin) * kRcsWorkPointSize),
            kSeekFromStart);
   odrcsReadWorkPoints(batch.points.data() + slice.begin, slice.end - slice.begin, *in);

@@ -14,10 +14,6 @@ constexpr OdUInt32 kReadBlockRecords = 256;
 constexpr OdUInt32 kMergeBatch = 1000;      // near-duplicates are compared within this many records
 constexpr OdUInt32 kMergeDepth = 8;         // from this depth a split into one octant merges
 
-OdStreamBufPtr openForReading(const OdString& path) {
-  return odrxSystemServices()->createFile(path, kFileRead, kShareReadWrite, kOpenExisting);
-}
-
 double distanceSquared(const OdRcsWorkPoint& a, const OdRcsWorkPoint& b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
@@ -61,7 +57,7 @@ void OdPointCloudConverterImpl::splitOverfullVoxels() {
 
 void OdPointCloudConverterImpl::splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel) {
   voxel->setLeaf(false);
-  OdStreamBufPtr in = openForReading(voxel->filePath());
+  OdStreamBufPtr in = odrcsOpenForReading(voxel->filePath());
   bool used[8] = {false, false, false, false, false, false, false, false};
   OdRcsWorkPoint block[kReadBlockRecords];
   OdUInt64 remaining = voxel->numPoints();
@@ -108,7 +104,7 @@ void OdPointCloudConverterImpl::moveIntoChild(OdRcsNodeOfMainOctree* voxel, cons
 // Coincident points cannot be split apart; keeps one of each cluster per batch instead.
 void OdPointCloudConverterImpl::mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild) {
   const OdString newPath = odrcsNewTempFileName();
-  OdStreamBufPtr in = openForReading(onlyChild->filePath());
+  OdStreamBufPtr in = odrcsOpenForReading(onlyChild->filePath());
   std::vector<OdRcsWorkPoint> batch(kMergeBatch);
   std::vector<bool> dropped;
   OdUInt64 total = 0;

@@ -142,6 +142,23 @@ OdString odrcsNewTempFileName() {
   return services->getTempPath() + services->createGuidString();
 }
 
+OdStreamBufPtr odrcsOpenForReading(const OdString& path) {
+  return odrxSystemServices()->createFile(path, kFileRead, kShareReadWrite, kOpenExisting);
+}
+
+void odrcsWriteRecordCount(OdStreamBuf& stream, OdUInt32 count) {
+  const OdUInt8 bytes[4] = {static_cast<OdUInt8>(count), static_cast<OdUInt8>(count >> 8),
+                            static_cast<OdUInt8>(count >> 16), static_cast<OdUInt8>(count >> 24)};
+  stream.putBytes(bytes, sizeof bytes);
+}
+
+OdUInt32 odrcsReadRecordCount(OdStreamBuf& stream) {
+  OdUInt8 bytes[4];
+  stream.getBytes(bytes, sizeof bytes);
+  return static_cast<OdUInt32>(bytes[0]) | static_cast<OdUInt32>(bytes[1]) << 8 |
+         static_cast<OdUInt32>(bytes[2]) << 16 | static_cast<OdUInt32>(bytes[3]) << 24;
+}
+
 OdStreamBufPtr odrcsOpenForDeletion(const OdString& path) {
   return odrxSystemServices()->createFile(path, kFileDeleteOnClose, kShareNone, kOpenExisting);
 }

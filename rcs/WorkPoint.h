@@ -44,6 +44,14 @@ OdString odrcsNewTempFileName();
 // open existing) and releasing the stream at once.
 void odrcsDeleteTempFile(const OdString& path);
 
+// Opens an existing temporary file for reading, others free to read and write it.
+OdStreamBufPtr odrcsOpenForReading(const OdString& path);
+
+// The record count that heads an intake file, 4 bytes little-endian. A stream that ends first
+// raises OdError(eEndOfFile).
+void odrcsWriteRecordCount(OdStreamBuf& stream, OdUInt32 count);
+OdUInt32 odrcsReadRecordCount(OdStreamBuf& stream);
+
 // Opens a temporary file delete-on-close and returns the stream: the file goes
 // when the caller releases it.
 OdStreamBufPtr odrcsOpenForDeletion(const OdString& path);
