@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -58,4 +60,35 @@ void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t)>& wo
     }
   });
   if (failure) std::rethrow_exception(failure);
+}
+
+OdRcsBackgroundTask::~OdRcsBackgroundTask() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void OdRcsBackgroundTask::start(std::function<void()> task) {
+  if (m_thread.joinable()) m_thread.join();
+  m_failure = nullptr;
+  m_pending = true;
+  m_task = std::move(task);
+  try {
+    m_thread = std::thread([this] { runTask(); });
+  } catch (const std::system_error&) {
+    runTask();
+  }
+}
+
+void OdRcsBackgroundTask::runTask() {
+  try {
+    m_task();
+  } catch (...) {
+    m_failure = std::current_exception();
+  }
+  m_task = nullptr;  // what the task holds goes on the task's thread too
+}
+
+void OdRcsBackgroundTask::wait() {
+  if (m_thread.joinable()) m_thread.join();
+  m_pending = false;
+  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
 }

@@ -1,12 +1,10 @@
 #include "PointCloudConverterImpl.h"
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "OdError.h"
+#include "ParallelWork.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
@@ -91,54 +89,6 @@ void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThr
   }
 }
 
-namespace {
-
-// The spill of a full buffer on a thread of its own, while the intake goes on filling another.
-// One at a time: the next spill, the end of intake or a failure waits for it first.
-class BackgroundSpill {
- public:
-  ~BackgroundSpill() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-  // A spill was started and not yet waited for.
-  bool pending() const { return m_pending; }
-  // Writes the buffer, giving each chunk back once written: the buffer that fills meanwhile
-  // takes about the memory this one leaves. Without a thread to be had, it writes in line.
-  void start(OdRcsSourcePointChunkList& buffer) {
-    m_failure = nullptr;
-    m_path.empty();
-    m_pending = true;
-    const auto spill = [this, &buffer] {
-      try {
-        m_path = odrcsWriteIntakeFile(buffer, true);
-      } catch (...) {
-        m_failure = std::current_exception();
-      }
-    };
-    try {
-      m_thread = std::thread(spill);
-    } catch (const std::system_error&) {
-      spill();
-    }
-  }
-  // Waits; true when the file was written whole (its path is path()), false when the spill raised.
-  bool wait() {
-    if (m_thread.joinable()) m_thread.join();
-    m_pending = false;
-    return m_failure == nullptr;
-  }
-  const OdString& path() const { return m_path; }
-  void raise() const { std::rethrow_exception(m_failure); }
-
- private:
-  std::thread m_thread;
-  bool m_pending = false;
-  OdString m_path;
-  std::exception_ptr m_failure;
-};
-
-}  // namespace
-
 void OdPointCloudConverterImpl::readDataSource() {
   pointBuffer->clear();
   intakeFiles.clear();
@@ -149,15 +99,19 @@ void OdPointCloudConverterImpl::readDataSource() {
   // once it is written whole, before the next one. The spare holds the buffer being spilled, and
   // none of its chunks once spilled.
   OdCountedPtr<OdRcsSourcePointChunkList> spare(new OdRcsSourcePointChunkList(kIntakeChunkCapacity));
-  BackgroundSpill spill;
+  OdString spilledPath;
+  OdRcsBackgroundTask spill;  // declared last: gone, and so waited for, first
   const auto finishSpill = [&] {
     if (!spill.pending()) return;
-    if (!spill.wait()) spill.raise();
-    intakeFiles.append(spill.path());
+    spill.wait();
+    intakeFiles.append(spilledPath);
   };
   // After a failure: the files written whole before it stay listed, as a spill in line would have left them.
   const auto keepFinishedSpill = [&] {
-    if (spill.pending() && spill.wait()) intakeFiles.append(spill.path());
+    try {
+      finishSpill();
+    } catch (...) {
+    }
   };
   try {
     OdSourcePointIteratorPtr iterator = dataSource->newIterator();
@@ -171,7 +125,9 @@ void OdPointCloudConverterImpl::readDataSource() {
       if (!acceptPoint(point) || pointBuffer->total() < kSpillThreshold) continue;
       finishSpill();
       pointBuffer.swap(spare);
-      spill.start(*spare);
+      // Each chunk is given back once written: the buffer that fills meanwhile takes about the
+      // memory this one leaves.
+      spill.start([&spilledPath, &buffer = *spare] { spilledPath = odrcsWriteIntakeFile(buffer, true); });
     }
     finishSpill();
     spillPointsToTempFile();

@@ -4,8 +4,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,31 +134,6 @@ class FlatTable {
 
 OdUInt64 keyOf(const OdRcsNodeOfMainOctree* voxel) { return reinterpret_cast<std::uintptr_t>(voxel); }
 
-// Releases streams on a thread of its own, one at a time: closing a deleted intake file can
-// wait on its pages still being written out, and the next file need not wait with it.
-class StreamReleaser {
- public:
-  StreamReleaser() = default;
-  StreamReleaser(const StreamReleaser&) = delete;
-  StreamReleaser& operator=(const StreamReleaser&) = delete;
-  ~StreamReleaser() { wait(); }
-
-  // Without a thread to be had, the stream is released at once.
-  void release(OdStreamBufPtr stream) {
-    wait();
-    try {
-      m_thread = std::thread([held = std::move(stream)]() mutable { held.release(); });
-    } catch (const std::system_error&) {
-    }
-  }
-
-  void wait() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-
- private:
-  std::thread m_thread;
-};
 
 }  // namespace
 
@@ -186,7 +159,10 @@ struct OdPointCloudConverterImpl::IntakeBatch {
   std::vector<OdRcsNodeOfMainOctree*> voxels;      // the voxels reached, in the order first reached
   std::vector<std::size_t> start;                  // voxel v's points are order[start[v]] .. order[start[v + 1] - 1]
   std::vector<OdUInt32> order;                     // point numbers, voxel by voxel, in arrival order
-  StreamReleaser deletions;                        // every intake file has gone when the batch goes
+  // Releases the intake files opened for deletion, one at a time: closing a deleted file can wait
+  // on its pages still being written out, and the next file need not wait with it. Every intake
+  // file has gone when the batch goes.
+  OdRcsBackgroundTask deletions;
 };
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
@@ -220,9 +196,9 @@ void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, Intak
     // The intake file goes only once its points are safely in the voxel files.
     OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
     writeVoxelFiles(batch);
-    batch.deletions.release(std::move(deletion));
+    batch.deletions.start([deletion = std::move(deletion)]() mutable { deletion.release(); });
   }
-  if (count == 0) batch.deletions.release(odrcsOpenForDeletion(path));
+  if (count == 0) batch.deletions.start([deletion = odrcsOpenForDeletion(path)]() mutable { deletion.release(); });
 }
 
 // Places the records [first, first + records) of an intake file: each point's voxel, the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "OdError.h"
@@ -43,3 +44,34 @@ TEST(ParallelWork, raises_the_failure_of_the_lowest_failing_task_after_the_runni
 }
 
 }  // namespace
+
+// Tasks in the background run one at a time, in the order started; a failure is raised by the
+// wait for its task, and a task's captures go when it is done.
+TEST(BackgroundTask, runs_tasks_one_after_another_and_raises_a_failure_at_the_wait) {
+  OdRcsBackgroundTask background;
+  EXPECT_FALSE(background.pending());
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  for (int i = 0; i < 20; ++i) {
+    background.start([&, i] {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      order.push_back(i);
+      running.fetch_sub(1);
+    });
+  }
+  EXPECT_TRUE(background.pending());
+  background.wait();
+  EXPECT_FALSE(background.pending());
+  EXPECT_FALSE(overlapped.load());
+  std::vector<int> expected(20);
+  for (int i = 0; i < 20; ++i) expected[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(order, expected);
+
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watched = held;
+  background.start([held = std::move(held)] { throw OdError(eFileWriteError); });
+  EXPECT_THROW(background.wait(), OdError);
+  EXPECT_TRUE(watched.expired());
+  background.wait();  // the failure is raised once
+}
