@@ -1,5 +1,8 @@
 #include "FlatIntraNodeTree.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr double kTolerance = OdRcsFlatIntraNodeTree::kTolerance;
@@ -19,6 +22,17 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
   return (lower ? lowerBits : 0u) | (upper ? (~lowerBits & 0xFFu) : 0u);
 }
 
+bool liesIn(const OdGePoint3d& p, const OdGeExtents3d& cell) {
+  const OdGePoint3d& m = cell.minPoint();
+  const OdGePoint3d& M = cell.maxPoint();
+  return m.x <= p.x && p.x <= M.x && m.y <= p.y && p.y <= M.y && m.z <= p.z && p.z <= M.z;
+}
+
+// A cube over more columns than this is searched faster by the walk.
+constexpr OdUInt32 kMostColumnsSearched = 256;
+// Relative rounding of a coordinate, with room to spare.
+constexpr double kRounding = 1e-15;
+
 }  // namespace
 
 void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points,
@@ -30,6 +44,10 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_slotLeaves.clear();
   m_deepestLevel = 0;
   m_walk = Walk();
+  m_pointsInLeafCells = true;
+  m_columns = 0;
+  m_columnStarts.clear();
+  m_columnEntries.clear();
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
   m_positions.reserve(points.size());
@@ -56,6 +74,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
         const OdRcsWorkPoint& p = points.at(index);
         m_pointIndices.push_back(index);
         m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
+        if (!liesIn(m_positions.back(), node->box())) m_pointsInLeafCells = false;
         m_slotLeaves.push_back(static_cast<OdUInt32>(head));
       }
     } else {
@@ -98,6 +117,34 @@ OdUInt32 OdRcsFlatIntraNodeTree::startNode(OdUInt32 from, const OdGePoint3d& q, 
 
 void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
                                     const OdGePoint3d& Q) {
+  const std::size_t before = slots.size();
+  if (m_columns > 0 && gatherFromColumns(slots, q, Q)) {
+    sortSlots(slots, before);
+    return;
+  }
+  walk(slots, from, q, Q);
+}
+
+void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
+                                            const OdGePoint3d& Q) {
+  if (m_columns > 0 && gatherFromColumns(slots, q, Q)) return;
+  walk(slots, from, q, Q);
+}
+
+void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t first) {
+  OdUInt32* const begin = slots.data() + first;
+  OdUInt32* const end = slots.data() + slots.size();
+  for (OdUInt32* i = begin + 1 < end ? begin + 1 : end; i < end; ++i) {
+    const OdUInt32 value = *i;
+    OdUInt32* j = i;
+    for (; j > begin && *(j - 1) > value; --j) *j = *(j - 1);
+    *j = value;
+  }
+}
+
+// Breadth-first down the tree, which lists the slots in order.
+void OdRcsFlatIntraNodeTree::walk(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
+                                  const OdGePoint3d& Q) {
   const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
   const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
   // The queue's length and end live in registers; its array only grows, once per voxel at most.
@@ -129,4 +176,98 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
     for (unsigned present = node.childMask; present != 0; present &= present - 1, ++child)
       if (meeting & present & (0u - present)) queue[tail++] = child;
   }
+}
+
+// Why the columns find what the walk finds. The walk enters a cell when the cell meets the
+// cube widened by the tolerance (low to high), and every cell the walk can reach lies inside
+// the cell it starts from, a cell wider than that cube; it keeps the points of the leaves it
+// enters that pass isInside. A cell's faces are its parent's faces and middles, the same
+// values, so a leaf meeting the widened cube has ancestors that all meet it, and a leaf that
+// is not below the starting cell lies beyond one of its faces and so misses it. The walk thus
+// keeps exactly the points passing isInside whose leaf meets the widened cube. A point lying
+// in its leaf's cube and between low and high makes its leaf meet it; the columns stop and
+// leave the search to the walk when isInside passes a point that is not between them, which
+// rounding at the faces can bring about.
+void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
+  m_columns = 0;
+  m_columnStarts.clear();
+  m_columnEntries.clear();
+  if (m_nodes.empty() || m_nodes[0].leaf || !m_pointsInLeafCells || !(unit > 0.0)) return;
+  const OdGePoint3d& lo = m_cubes[0].minPoint();
+  const OdGePoint3d& hi = m_cubes[0].maxPoint();
+  const double side = std::max(hi.x - lo.x, hi.y - lo.y);
+  if (!(side > 0.0) || !std::isfinite(side)) return;
+  // Columns of about the unit's width, but no narrower than two points a column would make
+  // them were the points spread over a plane: the searched cubes hold some tens of points.
+  const double fitting = std::max(8.0, std::floor(std::sqrt(0.5 * pointCount())));
+  const double columns = std::min(std::ceil(side / unit), fitting);
+  if (!(columns >= 1.0)) return;
+  m_columns = static_cast<OdUInt32>(columns);
+  m_columnScale = columns / side;
+  const double largest = std::max(std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y))),
+                                  std::max(std::fabs(lo.z), std::fabs(hi.z)));
+  m_columnSlack = 4.0 * kTolerance + kRounding * largest;
+
+  const std::size_t cells = std::size_t(m_columns) * m_columns;
+  m_columnStarts.assign(cells + 1, 0);
+  OdArray<OdUInt32> cellOf(m_positions.size());
+  for (std::size_t slot = 0; slot < m_positions.size(); ++slot) {
+    const OdGePoint3d& p = m_positions[slot];
+    cellOf[slot] = column(p.y, lo.y) * m_columns + column(p.x, lo.x);
+    ++m_columnStarts[cellOf[slot] + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) m_columnStarts[c + 1] += m_columnStarts[c];
+  m_columnEntries.resize(m_positions.size());
+  OdArray<OdUInt32> next(m_columnStarts.begin(), m_columnStarts.end() - 1);
+  for (std::size_t slot = 0; slot < m_positions.size(); ++slot)
+    m_columnEntries[next[cellOf[slot]]++] = ColumnEntry{m_positions[slot], static_cast<OdUInt32>(slot)};
+  for (std::size_t c = 0; c < cells; ++c) {
+    ColumnEntry* const first = m_columnEntries.data() + m_columnStarts[c];
+    ColumnEntry* const last = m_columnEntries.data() + m_columnStarts[c + 1];
+    if (last - first > 1)
+      std::sort(first, last, [](const ColumnEntry& a, const ColumnEntry& b) { return a.position.z < b.position.z; });
+  }
+}
+
+// The column holding coordinate v, never decreasing as v grows.
+OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
+  const double t = (v - origin) * m_columnScale;
+  if (!(t > 0.0)) return 0;
+  if (t >= static_cast<double>(m_columns)) return m_columns - 1;
+  return static_cast<OdUInt32>(t);
+}
+
+bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
+                                               const OdGePoint3d& Q) const {
+  const OdGePoint3d& origin = m_cubes[0].minPoint();
+  // Every point isInside can pass lies between these, whatever the rounding.
+  const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
+  const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };
+  const OdUInt32 x0 = column(below(q.x), origin.x), x1 = column(above(Q.x), origin.x);
+  const OdUInt32 y0 = column(below(q.y), origin.y), y1 = column(above(Q.y), origin.y);
+  if (std::size_t(x1 - x0 + 1) * (y1 - y0 + 1) > kMostColumnsSearched) return false;
+  const double bottom = below(q.z), top = above(Q.z);
+  const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
+  const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
+  const std::size_t before = slots.size();
+  const ColumnEntry* const entries = m_columnEntries.data();
+  for (OdUInt32 y = y0; y <= y1; ++y) {
+    for (OdUInt32 x = x0; x <= x1; ++x) {
+      const std::size_t c = std::size_t(y) * m_columns + x;
+      const ColumnEntry* entry = entries + m_columnStarts[c];
+      const ColumnEntry* const last = entries + m_columnStarts[c + 1];
+      if (last - entry > 16)
+        entry = std::lower_bound(entry, last, bottom, [](const ColumnEntry& e, double z) { return e.position.z < z; });
+      for (; entry != last && !(entry->position.z > top); ++entry) {
+        const OdGePoint3d& r = entry->position;
+        if (r.z < bottom || !isInside(r, q, Q)) continue;
+        if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) {
+          slots.resize(before);
+          return false;
+        }
+        slots.push_back(entry->slot);
+      }
+    }
+  }
+  return true;
 }

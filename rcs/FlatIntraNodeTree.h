@@ -3,6 +3,7 @@
 // with the positions of its kept points in the same order: the neighbour searches of the
 // normal estimation walk it instead of the scattered nodes.
 
+#include <cstddef>
 #include <utility>
 
 #include "GeExtents3d.h"
@@ -41,6 +42,20 @@ class OdRcsFlatIntraNodeTree {
   // search descends only into cells that meet the cube, from the smallest cell around the
   // leaf of slot from that holds the cube with room to spare (no cell outside it can meet it).
   void gather(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+  // The same slots in no particular order: for a caller that keeps some of them and puts
+  // those into slot order itself (sortSlots).
+  void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+  // Puts slots[first] to the end into increasing order; short, nearly ordered lists are quick.
+  static void sortSlots(OdArray<OdUInt32>& slots, std::size_t first);
+
+  // Lets gather look the points up in columns over x and y, each listing its points by
+  // height, wherever that finds what the walk down the tree finds; unit is the narrowest
+  // column wanted (the cubes searched are at least twice as wide). Without it, for a cube
+  // over many columns, or when rounding at the cube's faces could tell the two apart, gather
+  // walks the tree.
+  void indexColumns(double unit);
+  // Columns along x and along y of the index; 0 without one.
+  OdUInt32 columnsPerAxis() const { return m_columns; }
 
   // The search's test of a point against the cube, with the tolerance of the cell test.
   static bool isInside(const OdGePoint3d& r, const OdGePoint3d& q, const OdGePoint3d& Q) {
@@ -60,8 +75,17 @@ class OdRcsFlatIntraNodeTree {
     bool leaf;
   };
 
+  struct ColumnEntry {
+    OdGePoint3d position;
+    OdUInt32 slot;
+  };
+
   void countInWalk(const OdRcsNodeOfIntraNodeTree* node);
   OdUInt32 startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const;
+  void walk(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+  OdUInt32 column(double v, double origin) const;
+  // False, with slots as it was, when the walk must decide.
+  bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q) const;
 
   OdArray<Node> m_nodes;
   OdArray<OdGeExtents3d> m_cubes;  // of inner nodes only: leaves are never searched below
@@ -71,4 +95,11 @@ class OdRcsFlatIntraNodeTree {
   OdUInt32 m_deepestLevel = 0;
   Walk m_walk;
   OdArray<OdUInt32> m_queue;  // breadth-first; reused by every search
+
+  bool m_pointsInLeafCells = true;  // every kept point lies in its leaf's cube, faces included
+  OdUInt32 m_columns = 0;           // per axis; none without the index
+  double m_columnScale = 0.0;       // columns per metre
+  double m_columnSlack = 0.0;       // more than the cube test's tolerance and rounding
+  OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
+  OdArray<ColumnEntry> m_columnEntries;  // by column (y-major), then height
 };

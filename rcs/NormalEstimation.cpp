@@ -45,9 +45,9 @@ void OdRcsVoxelBuilder::estimateNormals() {
 }
 
 void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
-
   // Twice the side of the deepest cells.
   const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);
+  tree.indexColumns(cell);
   float growth = 1.0f;
   for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) estimateNormalOf(tree, slot, cell, growth);
 }
@@ -62,17 +62,19 @@ void OdRcsVoxelBuilder::estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 
   float h = growth;
   OdGeExtents3d cube = queryCube(p, h, cell);
   neighbours.clear();
-  tree.gather(neighbours, slot, cube.minPoint(), cube.maxPoint());
+  tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint());
   // Once the cube holds the whole voxel every kept point is in it, so this ends.
   while (neighbours.size() < kMinNeighbours && std::isfinite(h)) {
     h = h + h;
     cube = queryCube(p, h, cell);
     neighbours.clear();
-    tree.gather(neighbours, slot, cube.minPoint(), cube.maxPoint());
+    tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint());
   }
   if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h);
   growth = std::isfinite(h) ? h : 1.0f;
   if (neighbours.empty()) return;
+  // The plane's sums run over the neighbours in slot order, as the walk lists them.
+  OdRcsFlatIntraNodeTree::sortSlots(neighbours, 0);
 
   neighbourPositions.clear();
   for (const OdUInt32 found : neighbours) neighbourPositions.push_back(tree.position(found));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "FlatIntraNodeTree.h"
@@ -153,8 +154,9 @@ TEST(FitPlane, passes_through_the_mean_of_a_tilted_noisy_plane) {
 class NormalEstimation : public VoxelInTempFolder {
  protected:
   // Loads the points into a builder and builds, refines and collapses its tree.
-  void prepare(const std::vector<OdRcsWorkPoint>& points, double side = 2.25) {
-    m_voxel.setBox(cubeAt(OdGePoint3d(0, 0, 0), side));
+  void prepare(const std::vector<OdRcsWorkPoint>& points, double side = 2.25,
+               const OdGePoint3d& corner = OdGePoint3d(0, 0, 0)) {
+    m_voxel.setBox(cubeAt(corner, side));
     OdRcsVoxelBuilderProbe::points(m_builder).assign(points.begin(), points.end());
     OdRcsVoxelBuilderProbe::buildTree(m_builder);
     OdRcsVoxelBuilderProbe::refineTree(m_builder);
@@ -315,6 +317,118 @@ TEST_F(NormalEstimation, flat_search_finds_what_the_tree_walk_finds_in_the_same_
     ASSERT_EQ(found, std::vector<OdUInt32>(walked.begin(), walked.end())) << i;
   }
 }
+
+// The column index must find what the walk finds, in the same order: near and far from the
+// origin (where the tolerance is below a coordinate's rounding step), across a power of two
+// (where that step changes), with points and cube faces on cell faces and a rounding step
+// away from them, and with points outside the voxel's cube, which lie outside their cells.
+struct ColumnCase {
+  const char* name;
+  OdGePoint3d corner;
+  double side;
+  bool facesOnly;    // points on a lattice of cell faces
+  bool someOutside;  // a few points just outside the cube: the walk must decide
+};
+
+class ColumnSearch : public NormalEstimation, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
+  const ColumnCase& c = GetParam();
+  std::mt19937 engine(41);
+  std::vector<OdRcsWorkPoint> points;
+  const auto at = [&](double x, double y, double z) {
+    return workPoint(c.corner.x + x, c.corner.y + y, c.corner.z + z);
+  };
+  if (c.facesOnly) {
+    std::uniform_int_distribution<int> face(0, 64);
+    for (int i = 0; i < 3000; ++i)
+      points.push_back(at(face(engine) * c.side / 64, face(engine) * c.side / 64, face(engine) * c.side / 64));
+  } else {
+    for (const OdRcsWorkPoint& p : mixedCloud()) points.push_back(at(p.x * c.side / 2.25, p.y * c.side / 2.25, p.z * c.side / 2.25));
+  }
+  if (c.someOutside)
+    for (int i = 0; i < 5; ++i) points.push_back(at(c.side * (1.004 + 0.001 * i), c.side * 0.5, c.side * 0.1 * i));
+  prepare(points, c.side, c.corner);
+
+  const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
+  OdRcsFlatIntraNodeTree walked, indexed;
+  walked.build(OdRcsVoxelBuilderProbe::root(m_builder), loaded);
+  indexed.build(OdRcsVoxelBuilderProbe::root(m_builder), loaded);
+  const double cell = c.side / std::pow(2.0, walked.deepestLevel() - 1.0);
+  std::uniform_int_distribution<OdUInt32> slot(0, walked.pointCount() - 1);
+  std::vector<OdUInt32> outside;  // searched around often, where cubes can miss their cells
+  for (OdUInt32 k = 0; k < walked.pointCount(); ++k)
+    if (walked.position(k).x > c.corner.x + c.side) outside.push_back(k);
+  std::uniform_int_distribution<int> steps(-3, 3);
+  std::uniform_real_distribution<double> fraction(0.0, 1.0);
+  for (const double unit : {cell, cell * 16, c.side}) {
+    indexed.indexColumns(unit);
+    EXPECT_EQ(indexed.columnsPerAxis() == 0, c.someOutside) << unit;
+    for (int i = 0; i < 2000; ++i) {
+      const OdUInt32 from = i % 4 == 0 && !outside.empty() ? outside[i / 4 % outside.size()] : slot(engine);
+      const OdGePoint3d& p = walked.position(from);
+      OdGePoint3d q, Q;
+      if (i % 2 == 0) {
+        // Around a point, with the half-sides of the normal estimation.
+        const double u = cell * std::pow(2.0, i % 14 / 2);
+        q = OdGePoint3d(p.x - u, p.y - u, p.z - u);
+        Q = OdGePoint3d(p.x + u, p.y + u, p.z + u);
+      } else {
+        // Faces on or a few rounding steps or tolerances off another point's coordinates.
+        const OdGePoint3d& o = walked.position(slot(engine));
+        const auto near = [&](double v) {
+          const int n = steps(engine);
+          if (i % 3 == 0) return v + n * OdRcsFlatIntraNodeTree::kTolerance * 0.75;
+          for (int k = 0; k < std::abs(n); ++k) v = std::nextafter(v, n > 0 ? HUGE_VAL : -HUGE_VAL);
+          return v;
+        };
+        const double u = cell * 4 * fraction(engine);
+        q = OdGePoint3d(near(std::min(o.x, p.x - u)), near(std::min(o.y, p.y - u)), near(std::min(o.z, p.z - u)));
+        Q = OdGePoint3d(near(std::max(o.x, p.x + u)), near(std::max(o.y, p.y + u)), near(std::max(o.z, p.z + u)));
+      }
+      OdArray<OdUInt32> expected, got, unordered;
+      walked.gather(expected, from, q, Q);
+      indexed.gather(got, from, q, Q);
+      ASSERT_EQ(got, expected) << c.name << " unit " << unit << " query " << i;
+      unordered.push_back(7);
+      indexed.gatherAnyOrder(unordered, from, q, Q);
+      OdRcsFlatIntraNodeTree::sortSlots(unordered, 1);
+      ASSERT_EQ(unordered.size(), expected.size() + 1);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), unordered.begin() + 1)) << c.name << " " << i;
+    }
+  }
+}
+
+// Just above a power of two, a point can pass the cube test while lying below the lower face
+// less the tolerance: the walk leaves it out when its cell ends there, and so must the columns.
+TEST_F(NormalEstimation, column_search_leaves_out_a_point_that_rounding_alone_puts_in_the_cube) {
+  const double r = 31.999999999900005;
+  const OdGePoint3d q(32.00000000000001, 0.5, 0.5), Q(33.0, 1.5, 1.5);
+  ASSERT_TRUE(OdRcsFlatIntraNodeTree::isInside(OdGePoint3d(r, 1.0, 1.0), q, Q));
+  ASSERT_LT(r, q.x - OdRcsFlatIntraNodeTree::kTolerance);
+  std::vector<OdRcsWorkPoint> points = {workPoint(r, 1.0, 1.0)};
+  for (int i = 0; i < 20; ++i) points.push_back(workPoint(r - 0.1 * i - 0.05, 0.1 * i, 1.0));
+  prepare(points, 4.0, OdGePoint3d(r - 4.0, -1.0, -1.0));  // the point on the voxel's upper x face
+  OdRcsFlatIntraNodeTree flat;
+  flat.build(OdRcsVoxelBuilderProbe::root(m_builder), OdRcsVoxelBuilderProbe::points(m_builder));
+  OdArray<OdUInt32> walked, indexed;
+  flat.gather(walked, 0, q, Q);
+  flat.indexColumns(0.01);
+  ASSERT_GT(flat.columnsPerAxis(), 0u);
+  flat.gather(indexed, 0, q, Q);
+  EXPECT_TRUE(walked.isEmpty());
+  EXPECT_EQ(indexed, walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clouds, ColumnSearch,
+    ::testing::Values(ColumnCase{"origin", OdGePoint3d(0, 0, 0), 2.25, false, false},
+                      ColumnCase{"far", OdGePoint3d(5.1e6, 4.2e6, 310.0), 2.25, false, false},
+                      ColumnCase{"across_two_to_the_19", OdGePoint3d(524287.0, -524289.0, 3.0), 3.0, false, false},
+                      ColumnCase{"faces", OdGePoint3d(0, 0, 0), 2.25, true, false},
+                      ColumnCase{"faces_far", OdGePoint3d(1048575.0, 1e6, -7.0), 2.0, true, false},
+                      ColumnCase{"outside", OdGePoint3d(0, 0, 0), 2.25, false, true}),
+    [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
 
 // Every point searched from the root with h = 1, 2, 4, ... until 9 are found.
 TEST_F(NormalEstimation, normals_match_a_plain_search_with_every_cube_size) {
