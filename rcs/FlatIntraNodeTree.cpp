@@ -37,6 +37,10 @@ constexpr double kRounding = 1e-15;
 
 void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points,
                                    OdUInt32 nodeCount) {
+  m_root = root;
+  m_rootCube = root->box();
+  m_rootIsLeaf = root->isLeaf();
+  m_nodeCount = nodeCount;
   m_nodes.clear();
   m_cubes.clear();
   m_pointIndices.clear();
@@ -51,32 +55,48 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
   m_positions.reserve(points.size());
-  m_slotLeaves.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
-  OdArray<OdUInt32> parents;
-  if (nodeCount > 0) {
-    m_nodes.reserve(nodeCount);
-    order.reserve(nodeCount);
-    parents.reserve(nodeCount);
-  }
+  if (nodeCount > 0) order.reserve(nodeCount);
   order.push_back(root);
-  parents.push_back(0);
-  // Breadth-first numbering puts the children of every node next to one another.
   for (std::size_t head = 0; head < order.size(); ++head) {
     const OdRcsNodeOfIntraNodeTree* const node = order[head];
-    Node flat{parents[head], static_cast<OdUInt32>(order.size()), 0, 0, 0, node->isLeaf()};
     countInWalk(node);
     if (node->isLeaf()) {
-      flat.first = static_cast<OdUInt32>(m_pointIndices.size());
-      flat.count = node->pointIndexCount();
-      if (flat.count > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
+      if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
       for (const OdUInt32 index : node->pointIndices()) {
         const OdRcsWorkPoint& p = points.at(index);
         m_pointIndices.push_back(index);
         m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
         if (!liesIn(m_positions.back(), node->box())) m_pointsInLeafCells = false;
-        m_slotLeaves.push_back(static_cast<OdUInt32>(head));
       }
+      continue;
+    }
+    for (OdUInt8 octant = 0; octant < 8; ++octant)
+      if (const OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) order.push_back(child);
+  }
+}
+
+// The nodes' copy, the same breadth-first walk again, is made for the first search that walks.
+void OdRcsFlatIntraNodeTree::copyNodes() {
+  if (!m_nodes.empty() || m_root == nullptr) return;
+  m_slotLeaves.reserve(m_positions.size());
+  OdArray<const OdRcsNodeOfIntraNodeTree*> order;
+  OdArray<OdUInt32> parents;
+  if (m_nodeCount > 0) {
+    m_nodes.reserve(m_nodeCount);
+    order.reserve(m_nodeCount);
+    parents.reserve(m_nodeCount);
+  }
+  order.push_back(m_root);
+  parents.push_back(0);
+  // Breadth-first numbering puts the children of every node next to one another.
+  for (std::size_t head = 0; head < order.size(); ++head) {
+    const OdRcsNodeOfIntraNodeTree* const node = order[head];
+    Node flat{parents[head], static_cast<OdUInt32>(order.size()), 0, 0, 0, node->isLeaf()};
+    if (node->isLeaf()) {
+      flat.first = static_cast<OdUInt32>(m_slotLeaves.size());
+      flat.count = node->pointIndexCount();
+      m_slotLeaves.insert(m_slotLeaves.end(), flat.count, static_cast<OdUInt32>(head));
     } else {
       flat.first = static_cast<OdUInt32>(m_cubes.size());
       m_cubes.push_back(node->box());
@@ -122,13 +142,13 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
     sortSlots(slots, before);
     return;
   }
-  walk(slots, from, q, Q);
+  descend(slots, from, q, Q);
 }
 
 void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
                                             const OdGePoint3d& Q) {
   if (m_columns > 0 && gatherFromColumns(slots, q, Q)) return;
-  walk(slots, from, q, Q);
+  descend(slots, from, q, Q);
 }
 
 void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t first) {
@@ -143,8 +163,9 @@ void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t fir
 }
 
 // Breadth-first down the tree, which lists the slots in order.
-void OdRcsFlatIntraNodeTree::walk(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
-                                  const OdGePoint3d& Q) {
+void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
+                                     const OdGePoint3d& Q) {
+  copyNodes();
   const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
   const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
   // The queue's length and end live in registers; its array only grows, once per voxel at most.
@@ -192,9 +213,9 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = 0;
   m_columnStarts.clear();
   m_columnEntries.clear();
-  if (m_nodes.empty() || m_nodes[0].leaf || !m_pointsInLeafCells || !(unit > 0.0)) return;
-  const OdGePoint3d& lo = m_cubes[0].minPoint();
-  const OdGePoint3d& hi = m_cubes[0].maxPoint();
+  if (m_root == nullptr || m_rootIsLeaf || !m_pointsInLeafCells || !(unit > 0.0)) return;
+  const OdGePoint3d& lo = m_rootCube.minPoint();
+  const OdGePoint3d& hi = m_rootCube.maxPoint();
   const double side = std::max(hi.x - lo.x, hi.y - lo.y);
   if (!(side > 0.0) || !std::isfinite(side)) return;
   // Columns of about the unit's width, but no narrower than two points a column would make
@@ -239,7 +260,7 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
 
 bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
                                                const OdGePoint3d& Q) const {
-  const OdGePoint3d& origin = m_cubes[0].minPoint();
+  const OdGePoint3d& origin = m_rootCube.minPoint();
   // Every point isInside can pass lies between these, whatever the rounding.
   const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
   const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };

@@ -26,6 +26,8 @@ class OdRcsFlatIntraNodeTree {
 
   // Copies the tree under root; points are the records its indices refer to. nodeCount, when
   // known, is the tree's number of nodes: the copy then takes no more memory than it needs.
+  // The tree must stand unchanged while the copy is searched: a search that walks the tree
+  // copies its nodes the first time.
   void build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points, OdUInt32 nodeCount = 0);
 
   // Kept points in breadth-first order of their leaves (slots), and the largest leaf depth.
@@ -82,12 +84,17 @@ class OdRcsFlatIntraNodeTree {
 
   void countInWalk(const OdRcsNodeOfIntraNodeTree* node);
   OdUInt32 startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const;
-  void walk(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+  void copyNodes();
+  void descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
   OdUInt32 column(double v, double origin) const;
   // False, with slots as it was, when the walk must decide.
   bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q) const;
 
-  OdArray<Node> m_nodes;
+  const OdRcsNodeOfIntraNodeTree* m_root = nullptr;
+  OdGeExtents3d m_rootCube;
+  bool m_rootIsLeaf = false;
+  OdUInt32 m_nodeCount = 0;
+  OdArray<Node> m_nodes;  // copied for the first search that walks
   OdArray<OdGeExtents3d> m_cubes;  // of inner nodes only: leaves are never searched below
   OdArray<OdUInt32> m_pointIndices;
   OdArray<OdGePoint3d> m_positions;
