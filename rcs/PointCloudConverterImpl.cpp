@@ -95,22 +95,43 @@ void OdPointCloudConverterImpl::readDataSource() {
   acceptedCount = 0;
   if (dataSource.isNull() || dataSource->pointCount() == 0)
     throw OdError(OdString(L"Point cloud data source is empty!"));
-  // A full buffer is spilled in the background, in the order of the buffers: its file is listed
-  // once it is written whole, before the next one. The spare holds the buffer being spilled, and
-  // none of its chunks once spilled.
-  OdCountedPtr<OdRcsSourcePointChunkList> spare(new OdRcsSourcePointChunkList(kIntakeChunkCapacity));
-  OdString spilledPath;
-  OdRcsBackgroundTask spill;  // declared last: gone, and so waited for, first
-  const auto finishSpill = [&] {
-    if (!spill.pending()) return;
-    spill.wait();
-    intakeFiles.append(spilledPath);
+  // Full buffers are spilled in the background, several at a time, each to a file of its own:
+  // writing a file is slower than filling a buffer. The files are listed in the order of the
+  // buffers, each once written whole. A spilling buffer gives back each chunk once written.
+  struct Spill {
+    OdCountedPtr<OdRcsSourcePointChunkList> buffer{new OdRcsSourcePointChunkList(kIntakeChunkCapacity)};
+    OdString path;
+    OdRcsBackgroundTask task;  // declared last: gone, and so waited for, first
   };
-  // After a failure: the files written whole before it stay listed, as a spill in line would have left them.
-  const auto keepFinishedSpill = [&] {
+  Spill spills[kSpillsInFlight];
+  std::size_t next = 0;  // the slot of the next spill, and of the oldest one still pending
+  bool spillFailed = false;
+  const auto finish = [&](Spill& spill) {
+    if (!spill.task.pending()) return;
     try {
-      finishSpill();
+      spill.task.wait();
     } catch (...) {
+      spillFailed = true;
+      throw;
+    }
+    intakeFiles.append(spill.path);
+  };
+  // After a failure: the files written whole before it stay listed, as spills in line would
+  // have left them; one written after a failed spill would not have been, and goes.
+  const auto keepFinishedSpills = [&] {
+    for (std::size_t i = 0; i < kSpillsInFlight; ++i) {
+      Spill& spill = spills[(next + i) % kSpillsInFlight];
+      if (!spill.task.pending()) continue;
+      try {
+        spill.task.wait();
+      } catch (...) {
+        spillFailed = true;
+        continue;
+      }
+      if (spillFailed)
+        odrcsDeleteTempFile(spill.path);
+      else
+        intakeFiles.append(spill.path);
     }
   };
   try {
@@ -123,19 +144,19 @@ void OdPointCloudConverterImpl::readDataSource() {
       point.y *= factor;
       point.z *= factor;
       if (!acceptPoint(point) || pointBuffer->total() < kSpillThreshold) continue;
-      finishSpill();
-      pointBuffer.swap(spare);
-      // Each chunk is given back once written: the buffer that fills meanwhile takes about the
-      // memory this one leaves.
-      spill.start([&spilledPath, &buffer = *spare] { spilledPath = odrcsWriteIntakeFile(buffer, true); });
+      Spill& spill = spills[next];
+      finish(spill);
+      pointBuffer.swap(spill.buffer);
+      spill.task.start([&spill] { spill.path = odrcsWriteIntakeFile(*spill.buffer, true); });
+      next = (next + 1) % kSpillsInFlight;
     }
-    finishSpill();
+    for (std::size_t i = 0; i < kSpillsInFlight; ++i) finish(spills[(next + i) % kSpillsInFlight]);
     spillPointsToTempFile();
   } catch (const OdError& error) {
-    keepFinishedSpill();
+    keepFinishedSpills();
     throw OdError(error);
   } catch (...) {
-    keepFinishedSpill();
+    keepFinishedSpills();
     throw;
   }
   pointBuffer->clear();  // gives back the chunks the spills kept

@@ -21,6 +21,7 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
  public:
   static constexpr OdUInt32 kIntakeChunkCapacity = 10000;
   static constexpr OdUInt32 kSpillThreshold = 2000000;     // buffered points per intake file
+  static constexpr std::size_t kSpillsInFlight = 2;         // full buffers written at once
   static constexpr double kDuplicateDistanceSq = 2.5e-7;   // 0.0005 m
   static constexpr double kOriginToleranceSq = 1e-20;      // 1e-10 m
   static constexpr OdUInt64 kSplitThreshold = 524287;      // a voxel this full is split

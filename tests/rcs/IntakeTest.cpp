@@ -279,22 +279,24 @@ TEST_F(Intake, exactly_two_million_points_spill_once_and_leave_an_empty_last_fil
   EXPECT_EQ(tempFiles().size(), 2u);
 }
 
-// Full buffers are spilled while the next one fills: the files still come in the order of the points.
+// Full buffers are spilled while the next ones fill, more of them than are written at once:
+// the files still come in the order of the points.
 TEST_F(Intake, spills_made_while_intake_goes_on_list_their_files_in_point_order) {
-  OdPointCloudConverterImpl& converter = converterOver(line(2 * OdUInt64(kSpill) + 3));
+  static_assert(OdPointCloudConverterImpl::kSpillsInFlight < 3, "three full buffers reuse a spill's place");
+  OdPointCloudConverterImpl& converter = converterOver(line(3 * OdUInt64(kSpill) + 3));
   converter.readDataSource();
   const OdArray<OdString>& files = Probe::intakeFiles(converter);
-  ASSERT_EQ(files.size(), 3u);
-  const OdUInt64 firsts[] = {0, kSpill, 2 * OdUInt64(kSpill)};
-  const OdUInt32 counts[] = {kSpill, kSpill, 3};
-  for (int f = 0; f < 3; ++f) {
+  ASSERT_EQ(files.size(), 4u);
+  const OdUInt64 firsts[] = {0, kSpill, 2 * OdUInt64(kSpill), 3 * OdUInt64(kSpill)};
+  const OdUInt32 counts[] = {kSpill, kSpill, kSpill, 3};
+  for (int f = 0; f < 4; ++f) {
     const IntakeFileContent content = readIntakeFile(files[f]);
     ASSERT_EQ(content.count, counts[f]) << f;
     ASSERT_EQ(content.points.size(), counts[f]) << f;
     EXPECT_EQ(content.points.front().x, static_cast<double>(firsts[f]) * 0.001) << f;
     EXPECT_EQ(content.points.back().x, static_cast<double>(firsts[f] + counts[f] - 1) * 0.001) << f;
   }
-  EXPECT_EQ(tempFiles().size(), 3u);
+  EXPECT_EQ(tempFiles().size(), 4u);
 }
 
 // A spill that fails while intake goes on fails the intake, and its file is not listed.
