@@ -151,15 +151,35 @@ void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 f
   descend(slots, from, q, Q);
 }
 
+namespace {
+
+// The slots, distinct, in increasing order: each goes where the number of smaller ones says.
+// There is no branch to mispredict (an insertion sort of a few shuffled slots mispredicts at
+// nearly every step), and counting over a fixed length, the list padded with the largest
+// value, which no slot is smaller than, takes a few vector compares.
+template <std::size_t kLength>
+void sortByRank(OdUInt32* slots, std::size_t count) {
+  OdUInt32 padded[kLength];
+  std::fill(std::copy(slots, slots + count, padded), padded + kLength, ~OdUInt32(0));
+  for (std::size_t i = 0; i < count; ++i) {
+    const OdUInt32 value = padded[i];
+    OdUInt32 rank = 0;
+    for (std::size_t j = 0; j < kLength; ++j) rank += padded[j] < value ? 1u : 0u;
+    slots[rank] = value;
+  }
+}
+
+}  // namespace
+
 void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t first) {
   OdUInt32* const begin = slots.data() + first;
-  OdUInt32* const end = slots.data() + slots.size();
-  for (OdUInt32* i = begin + 1 < end ? begin + 1 : end; i < end; ++i) {
-    const OdUInt32 value = *i;
-    OdUInt32* j = i;
-    for (; j > begin && *(j - 1) > value; --j) *j = *(j - 1);
-    *j = value;
-  }
+  const std::size_t count = slots.size() - first;
+  if (count <= 16)
+    sortByRank<16>(begin, count);
+  else if (count <= 32)
+    sortByRank<32>(begin, count);
+  else
+    std::sort(begin, begin + count);
 }
 
 // Breadth-first down the tree, which lists the slots in order.

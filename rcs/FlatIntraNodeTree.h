@@ -47,7 +47,7 @@ class OdRcsFlatIntraNodeTree {
   // The same slots in no particular order: for a caller that keeps some of them and puts
   // those into slot order itself (sortSlots).
   void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
-  // Puts slots[first] to the end into increasing order; short, nearly ordered lists are quick.
+  // Puts slots[first] to the end, distinct slots, into increasing order.
   static void sortSlots(OdArray<OdUInt32>& slots, std::size_t first);
 
   // Lets gather look the points up in columns over x and y, each listing its points by

@@ -399,6 +399,24 @@ TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
   }
 }
 
+TEST(SortSlots, sorts_distinct_slots_after_the_first_of_every_length_and_leaves_the_rest) {
+  std::mt19937 engine(43);
+  for (const std::size_t length : {0, 1, 2, 9, 15, 16, 17, 31, 32, 33, 200}) {
+    std::vector<OdUInt32> values(length);
+    for (std::size_t i = 0; i < length; ++i) values[i] = static_cast<OdUInt32>(i * 7919 % 100003);
+    if (length > 0) values.back() = ~OdUInt32(0) - 1;  // the largest a slot can be next to the padding
+    std::shuffle(values.begin(), values.end(), engine);
+    OdArray<OdUInt32> slots;
+    slots.push_back(5);
+    slots.push_back(3);
+    slots.insert(slots.end(), values.begin(), values.end());
+    OdRcsFlatIntraNodeTree::sortSlots(slots, 2);
+    std::sort(values.begin(), values.end());
+    values.insert(values.begin(), {5, 3});
+    EXPECT_EQ(std::vector<OdUInt32>(slots.begin(), slots.end()), values) << length;
+  }
+}
+
 // Just above a power of two, a point can pass the cube test while lying below the lower face
 // less the tolerance: the walk leaves it out when its cell ends there, and so must the columns.
 TEST_F(NormalEstimation, column_search_leaves_out_a_point_that_rounding_alone_puts_in_the_cube) {
