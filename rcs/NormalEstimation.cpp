@@ -49,7 +49,36 @@ void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
   const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);
   tree.indexColumns(cell);
   float growth = 1.0f;
-  for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) estimateNormalOf(tree, slot, cell, growth);
+  // Planes are fitted two at a time: the point waiting holds its neighbours in waitingPositions.
+  bool waiting = false;
+  OdUInt32 waitingSlot = 0;
+  for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) {
+    findNeighbours(tree, slot, cell, growth);
+    if (neighbours.empty()) continue;
+    OdArray<OdGePoint3d>& positions = waiting ? neighbourPositions : waitingPositions;
+    positions.clear();
+    for (const OdUInt32 found : neighbours) positions.push_back(tree.position(found));
+    if (!waiting) {
+      waiting = true;
+      waitingSlot = slot;
+      continue;
+    }
+    OdGePlane first, second;
+    fitPlanes(waitingPositions.data(), static_cast<OdUInt32>(waitingPositions.size()), neighbourPositions.data(),
+              static_cast<OdUInt32>(neighbourPositions.size()), first, second);
+    setNormal(tree.pointIndex(waitingSlot), first);
+    setNormal(tree.pointIndex(slot), second);
+    waiting = false;
+  }
+  if (waiting)
+    setNormal(tree.pointIndex(waitingSlot),
+              fitPlane(waitingPositions.data(), static_cast<OdUInt32>(waitingPositions.size())));
+}
+
+void OdRcsVoxelBuilder::setNormal(OdUInt32 index, const OdGePlane& plane) {
+  const OdGeVector3d& n = plane.normal();
+  points.at(index).normalIndex =
+      static_cast<OdInt16>(encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)));
 }
 
 // The neighbours are the kept points in the cube of half-side h x cell for the first h of
@@ -57,7 +86,7 @@ void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
 // point needed (its leaf is usually near) and narrowing the result down finds the same points
 // in the same order as searching with every h in turn, since a smaller cube's points are
 // those of a larger one that lie inside it.
-void OdRcsVoxelBuilder::estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth) {
+void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth) {
   const OdGePoint3d p = tree.position(slot);
   float h = growth;
   OdGeExtents3d cube = queryCube(p, h, cell);
@@ -72,16 +101,8 @@ void OdRcsVoxelBuilder::estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 
   }
   if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h);
   growth = std::isfinite(h) ? h : 1.0f;
-  if (neighbours.empty()) return;
   // The plane's sums run over the neighbours in slot order, as the walk lists them.
   OdRcsFlatIntraNodeTree::sortSlots(neighbours, 0);
-
-  neighbourPositions.clear();
-  for (const OdUInt32 found : neighbours) neighbourPositions.push_back(tree.position(found));
-  const OdGePlane plane = fitPlane(neighbourPositions.data(), static_cast<OdUInt32>(neighbourPositions.size()));
-  const OdGeVector3d& n = plane.normal();
-  points.at(tree.pointIndex(slot)).normalIndex =
-      static_cast<OdInt16>(encodeNormal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)));
 }
 
 // Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9.

@@ -45,16 +45,28 @@ void rotate(OdRcsMatrix3& a, OdRcsMatrix3& v, int p, int q) {
   }
 }
 
+void sweepOnce(OdRcsMatrix3& a, OdRcsMatrix3& v) {
+  rotate(a, v, 0, 1);
+  rotate(a, v, 0, 2);
+  rotate(a, v, 1, 2);
+}
+
+// Two independent sweeps, step by step: each waits on its own divisions and roots only.
+void sweepBoth(OdRcsMatrix3& a, OdRcsMatrix3& v, OdRcsMatrix3& b, OdRcsMatrix3& w) {
+  rotate(a, v, 0, 1);
+  rotate(b, w, 0, 1);
+  rotate(a, v, 0, 2);
+  rotate(b, w, 0, 2);
+  rotate(a, v, 1, 2);
+  rotate(b, w, 1, 2);
+}
+
 }  // namespace
 
 void solveEigenJacobi(OdRcsMatrix3& matrix, OdRcsMatrix3& eigenvectors, double& e0, double& e1, double& e2) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) eigenvectors[i][j] = i == j ? 1.0 : 0.0;
-  for (int sweep = 0; sweep < kMaxSweeps && !isDiagonal(matrix); ++sweep) {
-    rotate(matrix, eigenvectors, 0, 1);
-    rotate(matrix, eigenvectors, 0, 2);
-    rotate(matrix, eigenvectors, 1, 2);
-  }
+  for (int sweep = 0; sweep < kMaxSweeps && !isDiagonal(matrix); ++sweep) sweepOnce(matrix, eigenvectors);
   e0 = matrix[0][0];
   e1 = matrix[1][1];
   e2 = matrix[2][2];
@@ -66,40 +78,90 @@ int smallestEigenvalueIndex(double e0, double e1, double e2) {
   return 2;
 }
 
+namespace {
+
+// The points' mean and covariance, the sums taken in point order.
+struct PlaneFit {
+  double mean[3];
+  OdRcsMatrix3 covariance;
+  OdRcsMatrix3 eigenvectors;
+
+  PlaneFit(const OdGePoint3d* points, OdUInt32 count) {
+    const double w = 1.0 / count;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (OdUInt32 i = 0; i < count; ++i) {
+      sum[0] += points[i].x;
+      sum[1] += points[i].y;
+      sum[2] += points[i].z;
+    }
+    mean[0] = w * sum[0];
+    mean[1] = w * sum[1];
+    mean[2] = w * sum[2];
+
+    // Sums of (mean[j] - P[j]) x (mean[i] - P[i]) over the points, in point order.
+    double xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
+    for (OdUInt32 k = 0; k < count; ++k) {
+      const double dx = mean[0] - points[k].x;
+      const double dy = mean[1] - points[k].y;
+      const double dz = mean[2] - points[k].z;
+      xx += dx * dx;
+      xy += dy * dx;
+      xz += dz * dx;
+      yy += dy * dy;
+      yz += dz * dy;
+      zz += dz * dz;
+    }
+    const OdRcsMatrix3 c = {{w * xx, w * xy, w * xz}, {w * xy, w * yy, w * yz}, {w * xz, w * yz, w * zz}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) covariance[i][j] = c[i][j];
+  }
+
+  // Once the covariance is diagonalised and its eigenvectors found.
+  OdGePlane plane() const {
+    const int smallest = smallestEigenvalueIndex(covariance[0][0], covariance[1][1], covariance[2][2]);
+    const int i1 = smallest == 0 ? 1 : 0;
+    const int i2 = smallest == 2 ? 1 : 2;
+    const OdRcsMatrix3& v = eigenvectors;
+    const OdGeVector3d u(v[0][i1], v[1][i1], v[2][i1]);
+    const OdGeVector3d t(v[0][i2], v[1][i2], v[2][i2]);
+    const OdGeVector3d normal = u.crossProduct(t).normal();
+    const OdGeVector3d centre(mean[0], mean[1], mean[2]);
+    return OdGePlane(normal.x, normal.y, normal.z, -normal.dotProduct(centre));
+  }
+};
+
+}  // namespace
+
 OdGePlane fitPlane(const OdGePoint3d* points, OdUInt32 count) {
-  const double w = 1.0 / count;
-  double sum[3] = {0.0, 0.0, 0.0};
-  for (OdUInt32 i = 0; i < count; ++i) {
-    sum[0] += points[i].x;
-    sum[1] += points[i].y;
-    sum[2] += points[i].z;
-  }
-  const double mean[3] = {w * sum[0], w * sum[1], w * sum[2]};
-
-  // Sums of (mean[j] - P[j]) x (mean[i] - P[i]) over the points, in point order.
-  double xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
-  for (OdUInt32 k = 0; k < count; ++k) {
-    const double dx = mean[0] - points[k].x;
-    const double dy = mean[1] - points[k].y;
-    const double dz = mean[2] - points[k].z;
-    xx += dx * dx;
-    xy += dy * dx;
-    xz += dz * dx;
-    yy += dy * dy;
-    yz += dz * dy;
-    zz += dz * dz;
-  }
-  OdRcsMatrix3 covariance = {{w * xx, w * xy, w * xz}, {w * xy, w * yy, w * yz}, {w * xz, w * yz, w * zz}};
-
-  OdRcsMatrix3 v;
+  PlaneFit fit(points, count);
   double e[3];
-  solveEigenJacobi(covariance, v, e[0], e[1], e[2]);
-  const int smallest = smallestEigenvalueIndex(e[0], e[1], e[2]);
-  const int i1 = smallest == 0 ? 1 : 0;
-  const int i2 = smallest == 2 ? 1 : 2;
-  const OdGeVector3d u(v[0][i1], v[1][i1], v[2][i1]);
-  const OdGeVector3d t(v[0][i2], v[1][i2], v[2][i2]);
-  const OdGeVector3d normal = u.crossProduct(t).normal();
-  const OdGeVector3d centre(mean[0], mean[1], mean[2]);
-  return OdGePlane(normal.x, normal.y, normal.z, -normal.dotProduct(centre));
+  solveEigenJacobi(fit.covariance, fit.eigenvectors, e[0], e[1], e[2]);
+  return fit.plane();
+}
+
+void fitPlanes(const OdGePoint3d* first, OdUInt32 firstCount, const OdGePoint3d* second, OdUInt32 secondCount,
+               OdGePlane& firstPlane, OdGePlane& secondPlane) {
+  PlaneFit a(first, firstCount);
+  PlaneFit b(second, secondCount);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) a.eigenvectors[i][j] = b.eigenvectors[i][j] = i == j ? 1.0 : 0.0;
+  // Each matrix gets the sweeps solveEigenJacobi would give it; the two rotate side by side.
+  int sweepsA = 0, sweepsB = 0;
+  for (;;) {
+    const bool moreA = sweepsA < kMaxSweeps && !isDiagonal(a.covariance);
+    const bool moreB = sweepsB < kMaxSweeps && !isDiagonal(b.covariance);
+    if (moreA && moreB) {
+      sweepBoth(a.covariance, a.eigenvectors, b.covariance, b.eigenvectors);
+    } else if (moreA) {
+      sweepOnce(a.covariance, a.eigenvectors);
+    } else if (moreB) {
+      sweepOnce(b.covariance, b.eigenvectors);
+    } else {
+      break;
+    }
+    sweepsA += moreA ? 1 : 0;
+    sweepsB += moreB ? 1 : 0;
+  }
+  firstPlane = a.plane();
+  secondPlane = b.plane();
 }

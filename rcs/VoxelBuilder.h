@@ -3,6 +3,7 @@
 // orders the points and writes the voxel data file.
 
 #include "FlatIntraNodeTree.h"
+#include "GePlane.h"
 #include "GePoint3d.h"
 #include "NodeOfIntraNodeTree.h"
 #include "NodeOfMainOctree.h"
@@ -60,7 +61,9 @@ class OdRcsVoxelBuilder {
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
   void estimateNormalsWith(OdRcsFlatIntraNodeTree& tree);
-  void estimateNormalOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
+  // Leaves the neighbours of the kept point in slot, in slot order, in neighbours.
+  void findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
+  void setNormal(OdUInt32 index, const OdGePlane& plane);
   void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h);
   // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
   OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
@@ -92,4 +95,5 @@ class OdRcsVoxelBuilder {
   OdRcsIntraNodeArray selectedLeaves;
   OdArray<OdUInt32> neighbours;
   OdArray<OdGePoint3d> neighbourPositions;
+  OdArray<OdGePoint3d> waitingPositions;
 };

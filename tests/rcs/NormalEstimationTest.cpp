@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -147,6 +148,50 @@ TEST(FitPlane, passes_through_the_mean_of_a_tilted_noisy_plane) {
   const OdGePlane plane = fitPlane(points.data(), static_cast<OdUInt32>(points.size()));
   EXPECT_NEAR(std::fabs(plane.normal().dotProduct(n)), 1.0, 1e-6);
   EXPECT_NEAR(plane.signedDistanceTo(OdGePoint3d::kOrigin + sum / 200.0), 0.0, 1e-12);
+}
+
+// Two fits side by side must give each plane bit for bit as fitting it alone does, whatever
+// the other one needs: more sweeps, fewer, none (already diagonal), or a degenerate set.
+TEST(FitPlanes, each_plane_is_exactly_the_one_fit_plane_gives) {
+  std::mt19937 engine(17);
+  std::uniform_real_distribution<double> along(-0.05, 0.05);
+  std::normal_distribution<double> noise(0.0, 0.002);
+  std::uniform_int_distribution<int> size(9, 40);
+  std::vector<std::vector<OdGePoint3d>> sets;
+  for (int i = 0; i < 400; ++i) {
+    const OdGeVector3d n = OdGeVector3d(along(engine), along(engine), 0.05).normal();
+    const OdGeVector3d u = n.crossProduct(OdGeVector3d::kXAxis).normal();
+    const OdGeVector3d w = n.crossProduct(u);
+    const OdGePoint3d origin(512000.0 + 10.0 * along(engine), 5400000.0, 80.0);
+    std::vector<OdGePoint3d> points;
+    for (int k = size(engine); k > 0; --k)
+      points.push_back(origin + u * along(engine) + w * along(engine) + n * noise(engine));
+    sets.push_back(points);
+  }
+  sets.push_back(std::vector<OdGePoint3d>(9, OdGePoint3d(1.0, 2.0, 3.0)));  // one point nine times
+  std::vector<OdGePoint3d> axisGrid;                                       // diagonal from the start
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) axisGrid.emplace_back(0.5 * i, 0.5 * j, 1.0);
+  sets.push_back(axisGrid);
+  std::vector<OdGePoint3d> line;
+  for (int i = 0; i < 12; ++i) line.emplace_back(0.1 * i, 0.2 * i, -0.05 * i);
+  sets.push_back(line);
+  std::shuffle(sets.begin(), sets.end(), engine);
+
+  const auto same = [](const OdGePlane& a, const OdGePlane& b) {
+    double ac[4], bc[4];
+    a.getCoefficients(ac[0], ac[1], ac[2], ac[3]);
+    b.getCoefficients(bc[0], bc[1], bc[2], bc[3]);
+    return std::memcmp(ac, bc, sizeof ac) == 0;
+  };
+  for (std::size_t i = 0; i + 1 < sets.size(); ++i) {
+    const std::vector<OdGePoint3d>& a = sets[i];
+    const std::vector<OdGePoint3d>& b = sets[i + 1];
+    OdGePlane first, second;
+    fitPlanes(a.data(), static_cast<OdUInt32>(a.size()), b.data(), static_cast<OdUInt32>(b.size()), first, second);
+    EXPECT_TRUE(same(first, fitPlane(a.data(), static_cast<OdUInt32>(a.size())))) << i;
+    EXPECT_TRUE(same(second, fitPlane(b.data(), static_cast<OdUInt32>(b.size())))) << i;
+  }
 }
 
 // --- neighbours and normals on a built tree ---
