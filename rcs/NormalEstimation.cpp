@@ -49,30 +49,31 @@ void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
   const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);
   tree.indexColumns(cell);
   float growth = 1.0f;
-  // Planes are fitted two at a time: the point waiting holds its neighbours in waitingPositions.
-  bool waiting = false;
-  OdUInt32 waitingSlot = 0;
+  // Planes are fitted a few at a time: the points waiting hold their neighbours in fitPositions.
+  int waiting = 0;
+  OdUInt32 waitingSlots[kMostPlanesAtOnce];
+  const auto fitWaiting = [&] {
+    const OdGePoint3d* sets[kMostPlanesAtOnce];
+    OdUInt32 counts[kMostPlanesAtOnce];
+    OdGePlane planes[kMostPlanesAtOnce];
+    for (int k = 0; k < waiting; ++k) {
+      sets[k] = fitPositions[k].data();
+      counts[k] = static_cast<OdUInt32>(fitPositions[k].size());
+    }
+    fitPlanes(sets, counts, planes, waiting);
+    for (int k = 0; k < waiting; ++k) setNormal(tree.pointIndex(waitingSlots[k]), planes[k]);
+    waiting = 0;
+  };
   for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) {
     findNeighbours(tree, slot, cell, growth);
     if (neighbours.empty()) continue;
-    OdArray<OdGePoint3d>& positions = waiting ? neighbourPositions : waitingPositions;
+    OdArray<OdGePoint3d>& positions = fitPositions[waiting];
     positions.clear();
     for (const OdUInt32 found : neighbours) positions.push_back(tree.position(found));
-    if (!waiting) {
-      waiting = true;
-      waitingSlot = slot;
-      continue;
-    }
-    OdGePlane first, second;
-    fitPlanes(waitingPositions.data(), static_cast<OdUInt32>(waitingPositions.size()), neighbourPositions.data(),
-              static_cast<OdUInt32>(neighbourPositions.size()), first, second);
-    setNormal(tree.pointIndex(waitingSlot), first);
-    setNormal(tree.pointIndex(slot), second);
-    waiting = false;
+    waitingSlots[waiting++] = slot;
+    if (waiting == kMostPlanesAtOnce) fitWaiting();
   }
-  if (waiting)
-    setNormal(tree.pointIndex(waitingSlot),
-              fitPlane(waitingPositions.data(), static_cast<OdUInt32>(waitingPositions.size())));
+  fitWaiting();
 }
 
 void OdRcsVoxelBuilder::setNormal(OdUInt32 index, const OdGePlane& plane) {

@@ -51,16 +51,6 @@ void sweepOnce(OdRcsMatrix3& a, OdRcsMatrix3& v) {
   rotate(a, v, 1, 2);
 }
 
-// Two independent sweeps, step by step: each waits on its own divisions and roots only.
-void sweepBoth(OdRcsMatrix3& a, OdRcsMatrix3& v, OdRcsMatrix3& b, OdRcsMatrix3& w) {
-  rotate(a, v, 0, 1);
-  rotate(b, w, 0, 1);
-  rotate(a, v, 0, 2);
-  rotate(b, w, 0, 2);
-  rotate(a, v, 1, 2);
-  rotate(b, w, 1, 2);
-}
-
 }  // namespace
 
 void solveEigenJacobi(OdRcsMatrix3& matrix, OdRcsMatrix3& eigenvectors, double& e0, double& e1, double& e2) {
@@ -86,7 +76,10 @@ struct PlaneFit {
   OdRcsMatrix3 covariance;
   OdRcsMatrix3 eigenvectors;
 
-  PlaneFit(const OdGePoint3d* points, OdUInt32 count) {
+  PlaneFit() = default;
+  PlaneFit(const OdGePoint3d* points, OdUInt32 count) { take(points, count); }
+
+  void take(const OdGePoint3d* points, OdUInt32 count) {
     const double w = 1.0 / count;
     double sum[3] = {0.0, 0.0, 0.0};
     for (OdUInt32 i = 0; i < count; ++i) {
@@ -139,29 +132,27 @@ OdGePlane fitPlane(const OdGePoint3d* points, OdUInt32 count) {
   return fit.plane();
 }
 
-void fitPlanes(const OdGePoint3d* first, OdUInt32 firstCount, const OdGePoint3d* second, OdUInt32 secondCount,
-               OdGePlane& firstPlane, OdGePlane& secondPlane) {
-  PlaneFit a(first, firstCount);
-  PlaneFit b(second, secondCount);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) a.eigenvectors[i][j] = b.eigenvectors[i][j] = i == j ? 1.0 : 0.0;
-  // Each matrix gets the sweeps solveEigenJacobi would give it; the two rotate side by side.
-  int sweepsA = 0, sweepsB = 0;
-  for (;;) {
-    const bool moreA = sweepsA < kMaxSweeps && !isDiagonal(a.covariance);
-    const bool moreB = sweepsB < kMaxSweeps && !isDiagonal(b.covariance);
-    if (moreA && moreB) {
-      sweepBoth(a.covariance, a.eigenvectors, b.covariance, b.eigenvectors);
-    } else if (moreA) {
-      sweepOnce(a.covariance, a.eigenvectors);
-    } else if (moreB) {
-      sweepOnce(b.covariance, b.eigenvectors);
-    } else {
-      break;
-    }
-    sweepsA += moreA ? 1 : 0;
-    sweepsB += moreB ? 1 : 0;
+void fitPlanes(const OdGePoint3d* const* sets, const OdUInt32* counts, OdGePlane* planes, int count) {
+  PlaneFit fits[kMostPlanesAtOnce];
+  for (int m = 0; m < count; ++m) {
+    fits[m].take(sets[m], counts[m]);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) fits[m].eigenvectors[i][j] = i == j ? 1.0 : 0.0;
   }
-  firstPlane = a.plane();
-  secondPlane = b.plane();
+  // Each matrix gets the sweeps solveEigenJacobi would give it; they rotate side by side.
+  int sweeps[kMostPlanesAtOnce] = {};
+  for (;;) {
+    PlaneFit* active[kMostPlanesAtOnce];
+    int n = 0;
+    for (int m = 0; m < count; ++m)
+      if (sweeps[m] < kMaxSweeps && !isDiagonal(fits[m].covariance)) {
+        active[n++] = &fits[m];
+        ++sweeps[m];
+      }
+    if (n == 0) break;
+    for (int k = 0; k < n; ++k) rotate(active[k]->covariance, active[k]->eigenvectors, 0, 1);
+    for (int k = 0; k < n; ++k) rotate(active[k]->covariance, active[k]->eigenvectors, 0, 2);
+    for (int k = 0; k < n; ++k) rotate(active[k]->covariance, active[k]->eigenvectors, 1, 2);
+  }
+  for (int m = 0; m < count; ++m) planes[m] = fits[m].plane();
 }

@@ -15,10 +15,10 @@ void solveEigenJacobi(OdRcsMatrix3& matrix, OdRcsMatrix3& eigenvectors, double& 
 // The plane through the points' mean whose unit normal is the eigenvector of the smallest
 // eigenvalue, signed as the cross product of the other two eigenvectors; count > 0.
 OdGePlane fitPlane(const OdGePoint3d* points, OdUInt32 count);
-// Two planes, each exactly as fitPlane fits it; the two solves run side by side, so that
-// each one's divisions and square roots overlap the other's.
-void fitPlanes(const OdGePoint3d* first, OdUInt32 firstCount, const OdGePoint3d* second, OdUInt32 secondCount,
-               OdGePlane& firstPlane, OdGePlane& secondPlane);
+// count planes, up to kMostPlanesAtOnce, each exactly as fitPlane fits sets[i]; the solves
+// run side by side, so that each one's divisions and square roots overlap the others'.
+constexpr int kMostPlanesAtOnce = 4;
+void fitPlanes(const OdGePoint3d* const* sets, const OdUInt32* counts, OdGePlane* planes, int count);
 
 // Index 0-2 of the smallest eigenvalue; ties as the plane fit resolves them.
 int smallestEigenvalueIndex(double e0, double e1, double e2);

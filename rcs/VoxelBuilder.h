@@ -5,6 +5,7 @@
 #include "FlatIntraNodeTree.h"
 #include "GePlane.h"
 #include "GePoint3d.h"
+#include "PlaneFit.h"
 #include "NodeOfIntraNodeTree.h"
 #include "NodeOfMainOctree.h"
 #include "OdArray.h"
@@ -94,6 +95,5 @@ class OdRcsVoxelBuilder {
   OdRcsIntraNodeArray nodeQueue;
   OdRcsIntraNodeArray selectedLeaves;
   OdArray<OdUInt32> neighbours;
-  OdArray<OdGePoint3d> neighbourPositions;
-  OdArray<OdGePoint3d> waitingPositions;
+  OdArray<OdGePoint3d> fitPositions[kMostPlanesAtOnce];  // of the points whose planes are fitted together
 };

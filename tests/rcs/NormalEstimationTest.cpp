@@ -150,8 +150,8 @@ TEST(FitPlane, passes_through_the_mean_of_a_tilted_noisy_plane) {
   EXPECT_NEAR(plane.signedDistanceTo(OdGePoint3d::kOrigin + sum / 200.0), 0.0, 1e-12);
 }
 
-// Two fits side by side must give each plane bit for bit as fitting it alone does, whatever
-// the other one needs: more sweeps, fewer, none (already diagonal), or a degenerate set.
+// Fits side by side must give each plane bit for bit as fitting it alone does, whatever
+// the others need: more sweeps, fewer, none (already diagonal), or a degenerate set.
 TEST(FitPlanes, each_plane_is_exactly_the_one_fit_plane_gives) {
   std::mt19937 engine(17);
   std::uniform_real_distribution<double> along(-0.05, 0.05);
@@ -184,13 +184,18 @@ TEST(FitPlanes, each_plane_is_exactly_the_one_fit_plane_gives) {
     b.getCoefficients(bc[0], bc[1], bc[2], bc[3]);
     return std::memcmp(ac, bc, sizeof ac) == 0;
   };
-  for (std::size_t i = 0; i + 1 < sets.size(); ++i) {
-    const std::vector<OdGePoint3d>& a = sets[i];
-    const std::vector<OdGePoint3d>& b = sets[i + 1];
-    OdGePlane first, second;
-    fitPlanes(a.data(), static_cast<OdUInt32>(a.size()), b.data(), static_cast<OdUInt32>(b.size()), first, second);
-    EXPECT_TRUE(same(first, fitPlane(a.data(), static_cast<OdUInt32>(a.size())))) << i;
-    EXPECT_TRUE(same(second, fitPlane(b.data(), static_cast<OdUInt32>(b.size())))) << i;
+  // Groups of every size, over every set in turn.
+  for (std::size_t i = 0; i + kMostPlanesAtOnce <= sets.size(); ++i) {
+    const int count = 1 + static_cast<int>(i % kMostPlanesAtOnce);
+    const OdGePoint3d* group[kMostPlanesAtOnce];
+    OdUInt32 counts[kMostPlanesAtOnce];
+    OdGePlane planes[kMostPlanesAtOnce];
+    for (int k = 0; k < count; ++k) {
+      group[k] = sets[i + k].data();
+      counts[k] = static_cast<OdUInt32>(sets[i + k].size());
+    }
+    fitPlanes(group, counts, planes, count);
+    for (int k = 0; k < count; ++k) EXPECT_TRUE(same(planes[k], fitPlane(group[k], counts[k]))) << i << " " << k;
   }
 }
 
