@@ -106,33 +106,26 @@ void OdPointCloudConverterImpl::readDataSource() {
   Spill spills[kSpillsInFlight];
   std::size_t next = 0;  // the slot of the next spill, and of the oldest one still pending
   bool spillFailed = false;
-  const auto finish = [&](Spill& spill) {
+  // Waits for the spill and lists its file; a failure is raised when raise says so. After a
+  // failure the files written whole before it stay listed, as spills in line would have left
+  // them; one written after a failed spill would not have been, and goes.
+  const auto finish = [&](Spill& spill, bool raise) {
     if (!spill.task.pending()) return;
     try {
       spill.task.wait();
     } catch (...) {
       spillFailed = true;
-      throw;
+      if (raise) throw;
+      return;
     }
-    intakeFiles.append(spill.path);
+    if (spillFailed)
+      odrcsDeleteTempFile(spill.path);
+    else
+      intakeFiles.append(spill.path);
   };
-  // After a failure: the files written whole before it stay listed, as spills in line would
-  // have left them; one written after a failed spill would not have been, and goes.
-  const auto keepFinishedSpills = [&] {
-    for (std::size_t i = 0; i < kSpillsInFlight; ++i) {
-      Spill& spill = spills[(next + i) % kSpillsInFlight];
-      if (!spill.task.pending()) continue;
-      try {
-        spill.task.wait();
-      } catch (...) {
-        spillFailed = true;
-        continue;
-      }
-      if (spillFailed)
-        odrcsDeleteTempFile(spill.path);
-      else
-        intakeFiles.append(spill.path);
-    }
+  // The pending spills, oldest first.
+  const auto finishAll = [&](bool raise) {
+    for (std::size_t i = 0; i < kSpillsInFlight; ++i) finish(spills[(next + i) % kSpillsInFlight], raise);
   };
   try {
     OdSourcePointIteratorPtr iterator = dataSource->newIterator();
@@ -145,18 +138,18 @@ void OdPointCloudConverterImpl::readDataSource() {
       point.z *= factor;
       if (!acceptPoint(point) || pointBuffer->total() < kSpillThreshold) continue;
       Spill& spill = spills[next];
-      finish(spill);
+      finish(spill, true);
       pointBuffer.swap(spill.buffer);
       spill.task.start([&spill] { spill.path = odrcsWriteIntakeFile(*spill.buffer, true); });
       next = (next + 1) % kSpillsInFlight;
     }
-    for (std::size_t i = 0; i < kSpillsInFlight; ++i) finish(spills[(next + i) % kSpillsInFlight]);
+    finishAll(true);
     spillPointsToTempFile();
   } catch (const OdError& error) {
-    keepFinishedSpills();
+    finishAll(false);
     throw OdError(error);
   } catch (...) {
-    keepFinishedSpills();
+    finishAll(false);
     throw;
   }
   pointBuffer->clear();  // gives back the chunks the spills kept
