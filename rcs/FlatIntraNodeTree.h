@@ -1,7 +1,8 @@
 #pragma once
 // A read-only copy of a finished intra-node tree, laid out breadth-first in one array,
 // with the positions of its kept points in the same order: the neighbour searches of the
-// normal estimation walk it instead of the scattered nodes.
+// normal estimation look the points up in columns of them, or walk the copy, instead of the
+// scattered nodes.
 
 #include <cstddef>
 #include <utility>

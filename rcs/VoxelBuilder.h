@@ -5,12 +5,12 @@
 #include "FlatIntraNodeTree.h"
 #include "GePlane.h"
 #include "GePoint3d.h"
-#include "PlaneFit.h"
 #include "NodeOfIntraNodeTree.h"
 #include "NodeOfMainOctree.h"
 #include "OdArray.h"
 #include "OdCountedPtr.h"
 #include "OdStreamBuf.h"
+#include "PlaneFit.h"
 #include "WorkPoint.h"
 
 
