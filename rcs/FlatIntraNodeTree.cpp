@@ -22,11 +22,8 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
   return (lower ? lowerBits : 0u) | (upper ? (~lowerBits & 0xFFu) : 0u);
 }
 
-bool liesIn(const OdGePoint3d& p, const OdGeExtents3d& cell) {
-  const OdGePoint3d& m = cell.minPoint();
-  const OdGePoint3d& M = cell.maxPoint();
-  return m.x <= p.x && p.x <= M.x && m.y <= p.y && p.y <= M.y && m.z <= p.z && p.z <= M.z;
-}
+// The corner moved by d along every axis: the query cube widened by the tolerance.
+OdGePoint3d moved(const OdGePoint3d& corner, double d) { return OdGePoint3d(corner.x + d, corner.y + d, corner.z + d); }
 
 // A cube over more columns than this is searched faster by the walk.
 constexpr OdUInt32 kMostColumnsSearched = 256;
@@ -38,8 +35,6 @@ constexpr double kRounding = 1e-15;
 void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points,
                                    OdUInt32 nodeCount) {
   m_root = root;
-  m_rootCube = root->box();
-  m_rootIsLeaf = root->isLeaf();
   m_nodeCount = nodeCount;
   m_nodes.clear();
   m_cubes.clear();
@@ -67,7 +62,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
         const OdRcsWorkPoint& p = points.at(index);
         m_pointIndices.push_back(index);
         m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
-        if (!liesIn(m_positions.back(), node->box())) m_pointsInLeafCells = false;
+        if (!node->box().contains(m_positions.back())) m_pointsInLeafCells = false;
       }
       continue;
     }
@@ -186,8 +181,8 @@ void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t fir
 void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
                                      const OdGePoint3d& Q) {
   copyNodes();
-  const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
-  const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
+  const OdGePoint3d low = moved(q, -kTolerance);
+  const OdGePoint3d high = moved(Q, kTolerance);
   // The queue's length and end live in registers; its array only grows, once per voxel at most.
   if (m_queue.size() < 64) m_queue.resize(64);
   OdUInt32* queue = m_queue.data();
@@ -233,9 +228,9 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = 0;
   m_columnStarts.clear();
   m_columnEntries.clear();
-  if (m_root == nullptr || m_rootIsLeaf || !m_pointsInLeafCells || !(unit > 0.0)) return;
-  const OdGePoint3d& lo = m_rootCube.minPoint();
-  const OdGePoint3d& hi = m_rootCube.maxPoint();
+  if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0)) return;
+  const OdGePoint3d& lo = m_root->box().minPoint();
+  const OdGePoint3d& hi = m_root->box().maxPoint();
   const double side = std::max(hi.x - lo.x, hi.y - lo.y);
   if (!(side > 0.0) || !std::isfinite(side)) return;
   // Columns of about the unit's width, but no narrower than two points a column would make
@@ -280,7 +275,7 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
 
 bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
                                                const OdGePoint3d& Q) const {
-  const OdGePoint3d& origin = m_rootCube.minPoint();
+  const OdGePoint3d& origin = m_root->box().minPoint();
   // Every point isInside can pass lies between these, whatever the rounding.
   const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
   const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };
@@ -288,8 +283,8 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
   const OdUInt32 y0 = column(below(q.y), origin.y), y1 = column(above(Q.y), origin.y);
   if (std::size_t(x1 - x0 + 1) * (y1 - y0 + 1) > kMostColumnsSearched) return false;
   const double bottom = below(q.z), top = above(Q.z);
-  const OdGePoint3d low(q.x - kTolerance, q.y - kTolerance, q.z - kTolerance);
-  const OdGePoint3d high(Q.x + kTolerance, Q.y + kTolerance, Q.z + kTolerance);
+  const OdGePoint3d low = moved(q, -kTolerance);
+  const OdGePoint3d high = moved(Q, kTolerance);
   const std::size_t before = slots.size();
   const ColumnEntry* const entries = m_columnEntries.data();
   for (OdUInt32 y = y0; y <= y1; ++y) {

@@ -92,8 +92,6 @@ class OdRcsFlatIntraNodeTree {
   bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q) const;
 
   const OdRcsNodeOfIntraNodeTree* m_root = nullptr;
-  OdGeExtents3d m_rootCube;
-  bool m_rootIsLeaf = false;
   OdUInt32 m_nodeCount = 0;
   OdArray<Node> m_nodes;  // copied for the first search that walks
   OdArray<OdGeExtents3d> m_cubes;  // of inner nodes only: leaves are never searched below

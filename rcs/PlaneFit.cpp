@@ -45,18 +45,20 @@ void rotate(OdRcsMatrix3& a, OdRcsMatrix3& v, int p, int q) {
   }
 }
 
-void sweepOnce(OdRcsMatrix3& a, OdRcsMatrix3& v) {
-  rotate(a, v, 0, 1);
-  rotate(a, v, 0, 2);
-  rotate(a, v, 1, 2);
+void setIdentity(OdRcsMatrix3& m) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0 : 0.0;
 }
 
 }  // namespace
 
 void solveEigenJacobi(OdRcsMatrix3& matrix, OdRcsMatrix3& eigenvectors, double& e0, double& e1, double& e2) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) eigenvectors[i][j] = i == j ? 1.0 : 0.0;
-  for (int sweep = 0; sweep < kMaxSweeps && !isDiagonal(matrix); ++sweep) sweepOnce(matrix, eigenvectors);
+  setIdentity(eigenvectors);
+  for (int sweep = 0; sweep < kMaxSweeps && !isDiagonal(matrix); ++sweep) {
+    rotate(matrix, eigenvectors, 0, 1);
+    rotate(matrix, eigenvectors, 0, 2);
+    rotate(matrix, eigenvectors, 1, 2);
+  }
   e0 = matrix[0][0];
   e1 = matrix[1][1];
   e2 = matrix[2][2];
@@ -104,9 +106,12 @@ struct PlaneFit {
       yz += dz * dy;
       zz += dz * dz;
     }
-    const OdRcsMatrix3 c = {{w * xx, w * xy, w * xz}, {w * xy, w * yy, w * yz}, {w * xz, w * yz, w * zz}};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) covariance[i][j] = c[i][j];
+    covariance[0][0] = w * xx;
+    covariance[0][1] = covariance[1][0] = w * xy;
+    covariance[0][2] = covariance[2][0] = w * xz;
+    covariance[1][1] = w * yy;
+    covariance[1][2] = covariance[2][1] = w * yz;
+    covariance[2][2] = w * zz;
   }
 
   // Once the covariance is diagonalised and its eigenvectors found.
@@ -136,8 +141,7 @@ void fitPlanes(const OdGePoint3d* const* sets, const OdUInt32* counts, OdGePlane
   PlaneFit fits[kMostPlanesAtOnce];
   for (int m = 0; m < count; ++m) {
     fits[m].take(sets[m], counts[m]);
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) fits[m].eigenvectors[i][j] = i == j ? 1.0 : 0.0;
+    setIdentity(fits[m].eigenvectors);
   }
   // Each matrix gets the sweeps solveEigenJacobi would give it; they rotate side by side.
   int sweeps[kMostPlanesAtOnce] = {};
