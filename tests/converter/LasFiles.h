@@ -3,25 +3,17 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "LasSampleWriter.h"
+#include "TempFolder.h"
 
 namespace veltrax::test {
 
 class TempLasFile {
  public:
-  explicit TempLasFile(const std::string& name) {
-    char dir[] = "/tmp/vxconvXXXXXX";
-    dir_ = mkdtemp(dir) != nullptr ? dir : "/tmp";
-    path_ = dir_ + "/" + name;
-  }
-  ~TempLasFile() {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
+  explicit TempLasFile(const std::string& name) : path_(dir_.file(name)) {}
   TempLasFile(const TempLasFile&) = delete;
   TempLasFile& operator=(const TempLasFile&) = delete;
 
@@ -54,7 +46,7 @@ class TempLasFile {
   void truncateTo(long bytes) const { (void)::truncate(path_.c_str(), bytes); }
 
  private:
-  std::string dir_;
+  vxtest::TempFolder dir_{"vxconv"};
   std::string path_;
 };
 

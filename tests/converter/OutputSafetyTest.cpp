@@ -106,13 +106,9 @@ class VeltraxChild {
 class OutputSafety : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_temp.create("vxsafe"));
     std::filesystem::create_directory(m_temp.path() + "/work");
     std::filesystem::create_directory(m_temp.path() + "/logs");
     std::filesystem::create_directory(m_temp.path() + "/tmp");
-  }
-  void TearDown() override {
-    m_temp.remove();
   }
 
   std::string at(const std::string& name) const { return m_temp.path() + "/work/" + name; }
@@ -153,7 +149,7 @@ class OutputSafety : public ::testing::Test {
     return names;
   }
 
-  vxtest::TempFolder m_temp;
+  vxtest::TempFolder m_temp{"vxsafe"};
 };
 
 // What identifies one run's scan apart from the random order and id.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
+
 #include "TempFolder.h"
 
 namespace {
@@ -12,13 +14,13 @@ namespace {
 class PrivateTempDir : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(folder_.create("vxconv-tmp"));
-    ::setenv("TMPDIR", folder_.path().c_str(), 1);
+    folder_.emplace("vxconv-tmp");
+    ::setenv("TMPDIR", folder_->path().c_str(), 1);
   }
-  void TearDown() override { folder_.remove(); }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  vxtest::TempFolder folder_;
+  std::optional<vxtest::TempFolder> folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const registered =

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FixturePath.h"
 #include "LasFiles.h"
 #include "RcsReader.h"
 
@@ -187,7 +188,7 @@ TEST(VeltraxProgram, converts_a_las_file_into_a_scan_the_reader_reads_back) {
 
 // A compressed fixture end to end: every stored point is one of the trusted dump's.
 TEST(VeltraxProgram, converts_a_laz_file_into_a_scan_of_its_points) {
-  const std::string fixture = std::string(VX_LAS_FIXTURES) + "/simple.laz";
+  const std::string fixture = vxtest::fixturePath("simple.laz");
   std::ifstream dump(fixture + ".txt");
   ASSERT_TRUE(dump.good());
   std::string line;

@@ -9,6 +9,8 @@
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 constexpr int kThreads = 8;

@@ -11,6 +11,8 @@
 #include "OdString.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 std::wstring g_hookFormat;

@@ -5,6 +5,8 @@
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 const char* const kOldContent = "old content";

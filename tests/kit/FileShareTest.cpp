@@ -7,6 +7,8 @@
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 constexpr OdUInt32 kRead = kFileRead;

@@ -9,6 +9,8 @@
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 constexpr std::size_t kRecordSize = 40;

@@ -10,6 +10,8 @@
 #include "OdErrorTypes.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 OdString kitPath(const std::string& path) { return OdString(path, CP_UTF_8); }

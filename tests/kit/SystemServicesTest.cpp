@@ -9,6 +9,8 @@
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 // Sets TMPDIR for one test and puts back what was there.

@@ -22,7 +22,6 @@
 class KitInTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_temp.create("rcs-test"));
     if (const char* old = std::getenv("TMPDIR")) {
       m_hadTmpDir = true;
       m_oldTmpDir = old;
@@ -37,7 +36,6 @@ class KitInTempFolder : public ::testing::Test {
       ::setenv("TMPDIR", m_oldTmpDir.c_str(), 1);
     else
       ::unsetenv("TMPDIR");
-    m_temp.remove();
   }
 
   const std::string& folder() const { return m_temp.path(); }
@@ -61,7 +59,7 @@ class KitInTempFolder : public ::testing::Test {
   OdStaticRxObject<ExSystemServices> m_services;
 
  private:
-  vxtest::TempFolder m_temp;
+  vxtest::TempFolder m_temp{"rcs-test"};
   bool m_hadTmpDir = false;
   std::string m_oldTmpDir;
 };

@@ -32,16 +32,10 @@ DumpRun runDump(const std::string& arguments) {
 
 class RcsDump : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_temp.create("rcsdump-test"));
-  }
-  void TearDown() override {
-    m_temp.remove();
-  }
   std::string file(const std::string& name) const { return m_temp.path() + "/" + name; }
 
  private:
-  vxtest::TempFolder m_temp;
+  vxtest::TempFolder m_temp{"rcsdump-test"};
 };
 
 TEST_F(RcsDump, summarises_a_scan_and_lists_its_points_on_request) {

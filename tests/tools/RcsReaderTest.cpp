@@ -17,12 +17,6 @@ using rcsread::ReadError;
 
 class RcsReaderFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_temp.create("rcsread-test"));
-  }
-  void TearDown() override {
-    m_temp.remove();
-  }
   std::string path() const { return m_temp.path() + "/scan.rcs"; }
 
   // Two voxels: one point at (10, 20, 30) mm; a root over three leaves one level down.
@@ -46,7 +40,7 @@ class RcsReaderFile : public ::testing::Test {
   }
 
  private:
-  vxtest::TempFolder m_temp;
+  vxtest::TempFolder m_temp{"rcsread-test"};
 };
 
 TEST_F(RcsReaderFile, reads_header_fields) {

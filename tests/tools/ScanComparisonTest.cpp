@@ -15,12 +15,6 @@ namespace {
 
 class ScanComparison : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_temp.create("rcscompare-test"));
-  }
-  void TearDown() override {
-    m_temp.remove();
-  }
 
   // Two voxels of three and one points.
   static HandmadeRcs scan() {
@@ -50,7 +44,7 @@ class ScanComparison : public ::testing::Test {
   }
 
  private:
-  vxtest::TempFolder m_temp;
+  vxtest::TempFolder m_temp{"rcscompare-test"};
 };
 
 TEST_F(ScanComparison, ignores_the_scan_id_and_the_order_of_a_voxels_points) {

@@ -11,6 +11,8 @@
 #include "TempFolder.h"
 #include "WinTypes.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 OdString kitPath(const std::string& path) { return OdString(path, CP_UTF_8); }

@@ -14,6 +14,8 @@
 #include "TempFolder.h"
 #include "WinTypes.h"
 
+using vxtest::TempFolder;
+
 namespace {
 
 class WindowsServices : public ::testing::Test {

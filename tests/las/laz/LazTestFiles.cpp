@@ -47,8 +47,6 @@ size_t rgbOffset(uint8_t format) {
 
 }  // namespace
 
-std::string fixturePath(const std::string& name) { return std::string(VX_LAS_FIXTURES) + "/" + name; }
-
 std::vector<uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path);

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "FixturePath.h"
 #include "LazPointReader.h"
 
 namespace laztest {
 
-std::string fixturePath(const std::string& name);
+using vxtest::fixturePath;
 std::vector<uint8_t> readFile(const std::string& path);
 // Writes bytes to a fresh file under the build folder and returns its path.
 std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes);

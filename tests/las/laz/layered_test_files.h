@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,16 +12,12 @@
 #include "ChunkDecoder.h"
 #include "LayeredChunkDecoder.h"
 #include "LazPointReader.h"
+#include "LazTestFiles.h"
 
 namespace layered_test {
 
-inline std::string fixturePath(const std::string& name) { return std::string(VX_LAS_FIXTURES) + "/" + name; }
-
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using laztest::fixturePath;
+using laztest::readFile;
 
 inline uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t u32(const uint8_t* p) { return static_cast<uint32_t>(u16(p)) | static_cast<uint32_t>(u16(p + 2)) << 16; }
