@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/rcs/VoxelBuilderProbe.h"
+#include "VoxelBuilderProbe.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "FlatIntraNodeTree.h"
 #include "NormalIndex.h"
+#include "PlainNormalIndex.h"
 #include "PlaneFit.h"
 #include "VoxelBuilder.h"
 #include "VoxelBuilderProbe.h"
@@ -511,7 +512,7 @@ TEST_F(NormalEstimation, normals_match_a_plain_search_with_every_cube_size) {
     for (const OdUInt32 k : leaf->pointIndices()) {
       const OdRcsWorkPoint& p = loaded[k];
       ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex),
-                OdRcsVoxelBuilderProbe::plainNormalIndex(m_builder, loaded, p, cell))
+                plainNormalIndex(m_builder, loaded, p, cell))
           << k;
       ++checked;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NormalIndex.h"
+#include "PlainNormalIndex.h"
 #include "PlaneFit.h"
 #include "VoxelBuilder.h"
 #include "VoxelBuilderProbe.h"
@@ -207,7 +208,7 @@ TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {
       EXPECT_EQ(p.normalIndex, 0) << k;
       continue;
     }
-    ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex), OdRcsVoxelBuilderProbe::plainNormalIndex(m_builder, points, p, cell))
+    ASSERT_EQ(static_cast<OdUInt16>(p.normalIndex), plainNormalIndex(m_builder, points, p, cell))
         << GetParam().name << " point " << k;
   }
 }
