@@ -1,57 +1,34 @@
 #include "CCountDownUtils.h"
 
+#include "support/SimulatedClock.h"
 #include "support/WarningCapture.h"
-
-#include <QElapsedTimer>
-#include <QtTest>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
 
+// The counter's timers run on a simulated clock: every step is checked at its exact time,
+// whatever the load on the machine.
+
 namespace {
 
-// Coarse timers may fire up to 5 % early; on a busy machine any timer may fire late.
-constexpr qint64 earliest(qint64 delayMs)
-{
-    return delayMs - delayMs / 20 - 5;
-}
-constexpr int kLateSlackMs = 150;
-
-// Remembers the stored count at every step and when the step came.
-class StepRecorder {
-public:
-    explicit StepRecorder(CCountDownUtils& counter)
-        : counter(counter)
+// A counter with the given interval that remembers the stored count at every step and the
+// clock's time of the step.
+struct RecordedCounter {
+    RecordedCounter(int interval, const SimulatedClock& clock)
     {
-        clock.start();
-        QObject::connect(&counter, &CCountDownUtils::sigTimeout, [this] {
-            counts.push_back(this->counter.currentCountInteger());
-            times.push_back(clock.elapsed());
+        counter.setInterval(interval);
+        QObject::connect(&counter, &CCountDownUtils::sigTimeout, [this, &clock] {
+            counts.push_back(counter.currentCountInteger());
+            times.push_back(clock.now());
         });
     }
 
-    bool waitForSteps(size_t n, int timeoutMs = 5000)
-    {
-        return QTest::qWaitFor([&] { return counts.size() >= n; }, timeoutMs);
-    }
-
-    void restartClock() { clock.restart(); }
-
-    CCountDownUtils& counter;
-    QElapsedTimer clock;
+    CCountDownUtils counter;
     std::vector<qint64> counts;
     std::vector<qint64> times;
 };
-
-void waitMs(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const bool elapsed = QTest::qWaitFor([&] { return clock.elapsed() >= ms; }, ms + 1000);
-    ASSERT_TRUE(elapsed);
-}
 
 struct StartCase {
     qint64 count;
@@ -73,20 +50,23 @@ class CountDownStart : public ::testing::TestWithParam<StartCase> {};
 TEST_P(CountDownStart, first_step_lands_on_the_interval_grid_and_later_steps_follow_it)
 {
     const StartCase c = GetParam();
-    CCountDownUtils counter;
-    counter.setInterval(400);
-    StepRecorder recorder(counter);
+    runOnSimulatedClock([&c](SimulatedClock& clock) {
+        RecordedCounter recorder(400, clock);
+        CCountDownUtils& counter = recorder.counter;
 
-    counter.start(c.count, c.countDown);
-    EXPECT_EQ(counter.currentCountInteger(), c.storedAfterStart);
-    EXPECT_TRUE(counter.isRunning());
-    EXPECT_TRUE(recorder.counts.empty());
+        counter.start(c.count, c.countDown);
+        EXPECT_EQ(counter.currentCountInteger(), c.storedAfterStart);
+        EXPECT_TRUE(counter.isRunning());
 
-    ASSERT_TRUE(recorder.waitForSteps(c.steps.size()));
-    counter.stop();
-    EXPECT_EQ(std::vector<qint64>(recorder.counts.begin(), recorder.counts.begin() + c.steps.size()), c.steps);
-    EXPECT_GE(recorder.times[0], earliest(c.firstDelayMs));
-    EXPECT_LT(recorder.times[0], c.firstDelayMs + kLateSlackMs);
+        clock.advance(c.firstDelayMs - 1);
+        EXPECT_TRUE(recorder.counts.empty());
+        clock.advance(1 + 400 * static_cast<qint64>(c.steps.size() - 1));
+        EXPECT_EQ(recorder.counts, c.steps);
+        std::vector<qint64> expectedTimes;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            expectedTimes.push_back(c.firstDelayMs + 400 * static_cast<qint64>(i));
+        EXPECT_EQ(recorder.times, expectedTimes);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,121 +100,117 @@ TEST(CCountDownUtils, is_idle_after_construction_stop_and_suspend)
 
 TEST(CCountDownUtils, accurate_count_includes_the_elapsed_part_and_suspend_keeps_it)
 {
-    CCountDownUtils counter;
-    counter.setInterval(400);
-    StepRecorder recorder(counter);
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        RecordedCounter recorder(400, clock);
+        CCountDownUtils& counter = recorder.counter;
 
-    counter.start(2200, true);
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    waitMs(80);
-    const qint64 expected = 2200 - sinceStart.elapsed();
-    EXPECT_NEAR(static_cast<double>(counter.currentCountAccurate()), static_cast<double>(expected), 35.0);
-    EXPECT_EQ(counter.currentCountInteger(), 2000);
+        counter.start(2200, true);
+        clock.advance(80);
+        EXPECT_EQ(counter.currentCountAccurate(), 2120);
+        EXPECT_EQ(counter.currentCountInteger(), 2000);
 
-    counter.suspend(-1);
-    const qint64 suspended = counter.currentCountInteger();
-    EXPECT_NEAR(static_cast<double>(suspended), static_cast<double>(2200 - sinceStart.elapsed()), 35.0);
-    EXPECT_EQ(counter.currentCountAccurate(), suspended);
-    EXPECT_FALSE(counter.isRunning());
+        counter.suspend(-1);
+        EXPECT_EQ(counter.currentCountInteger(), 2120);
+        EXPECT_EQ(counter.currentCountAccurate(), 2120);
+        EXPECT_FALSE(counter.isRunning());
 
-    waitMs(250);
-    EXPECT_TRUE(recorder.counts.empty());
-    recorder.restartClock();
-    counter.resume();
-    EXPECT_EQ(counter.currentCountInteger(), 2000);
-    ASSERT_TRUE(recorder.waitForSteps(1));
-    EXPECT_EQ(recorder.counts[0], 2000);
-    EXPECT_GE(recorder.times[0], earliest(suspended - 2000));
-    EXPECT_LT(recorder.times[0], suspended - 2000 + kLateSlackMs);
+        clock.advance(250);
+        EXPECT_TRUE(recorder.counts.empty());
+        counter.resume();
+        EXPECT_EQ(counter.currentCountInteger(), 2000);
+        clock.advance(119);
+        EXPECT_TRUE(recorder.counts.empty());
+        clock.advance(1);
+        EXPECT_EQ(recorder.counts, std::vector<qint64>{2000});
+        EXPECT_EQ(recorder.times, std::vector<qint64>{80 + 250 + 120});
+    });
 }
 
 TEST(CCountDownUtils, accurate_count_inside_a_counting_step)
 {
-    CCountDownUtils counter;
-    counter.setInterval(400);
-    counter.start(1600, true);
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    waitMs(160);
-    EXPECT_EQ(counter.currentCountInteger(), 1600);
-    EXPECT_NEAR(static_cast<double>(counter.currentCountAccurate()),
-                static_cast<double>(1600 - sinceStart.elapsed()), 35.0);
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        CCountDownUtils down;
+        down.setInterval(400);
+        down.start(1600, true);
+        CCountDownUtils up;
+        up.setInterval(400);
+        up.start(1600, false);
 
-    CCountDownUtils up;
-    up.setInterval(400);
-    up.start(1600, false);
-    sinceStart.restart();
-    waitMs(160);
-    EXPECT_NEAR(static_cast<double>(up.currentCountAccurate()), static_cast<double>(1600 + sinceStart.elapsed()),
-                35.0);
+        clock.advance(160);
+        EXPECT_EQ(down.currentCountInteger(), 1600);
+        EXPECT_EQ(down.currentCountAccurate(), 1600 - 160);
+        EXPECT_EQ(up.currentCountInteger(), 1600);
+        EXPECT_EQ(up.currentCountAccurate(), 1600 + 160);
+    });
 }
 
 TEST(CCountDownUtils, suspend_with_a_value_resumes_from_it_in_the_old_direction)
 {
-    CCountDownUtils counter;
-    counter.setInterval(200);
-    StepRecorder recorder(counter);
-    counter.start(1000, false);
-    counter.suspend(7000);
-    EXPECT_EQ(counter.currentCountInteger(), 7000);
-    counter.resume();
-    ASSERT_TRUE(recorder.waitForSteps(2));
-    EXPECT_EQ(recorder.counts[0], 7200);
-    EXPECT_EQ(recorder.counts[1], 7400);
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        RecordedCounter recorder(200, clock);
+        CCountDownUtils& counter = recorder.counter;
+        counter.start(1000, false);
+        counter.suspend(7000);
+        EXPECT_EQ(counter.currentCountInteger(), 7000);
+        counter.resume();
+        clock.advance(400);
+        EXPECT_EQ(recorder.counts, (std::vector<qint64>{7200, 7400}));
+    });
 }
 
 TEST(CCountDownUtils, stop_keeps_count_and_direction_for_resume)
 {
-    CCountDownUtils counter;
-    counter.setInterval(200);
-    StepRecorder recorder(counter);
-    counter.start(1000, true);
-    ASSERT_TRUE(recorder.waitForSteps(1));
-    counter.stop();
-    EXPECT_EQ(counter.currentCountInteger(), 800);
-    waitMs(300);
-    EXPECT_EQ(recorder.counts.size(), 1U);
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        RecordedCounter recorder(200, clock);
+        CCountDownUtils& counter = recorder.counter;
+        counter.start(1000, true);
+        clock.advance(200);
+        ASSERT_EQ(recorder.counts.size(), 1U);
+        counter.stop();
+        EXPECT_EQ(counter.currentCountInteger(), 800);
+        clock.advance(300);
+        EXPECT_EQ(recorder.counts.size(), 1U);
 
-    counter.resume();
-    ASSERT_TRUE(recorder.waitForSteps(2));
-    EXPECT_EQ(recorder.counts[1], 600);
+        counter.resume();
+        clock.advance(200);
+        EXPECT_EQ(recorder.counts, (std::vector<qint64>{800, 600}));
+        EXPECT_EQ(recorder.times, (std::vector<qint64>{200, 700}));
+    });
 }
 
 TEST(CCountDownUtils, new_interval_changes_the_step_at_once_and_the_period_at_the_next_start)
 {
-    CCountDownUtils counter;
-    counter.setInterval(200);
-    StepRecorder recorder(counter);
-    counter.start(3000, true);
-    ASSERT_TRUE(recorder.waitForSteps(1));
-    counter.setInterval(600);
-    ASSERT_TRUE(recorder.waitForSteps(3));
-    EXPECT_EQ(recorder.counts[1], 2200);
-    EXPECT_EQ(recorder.counts[2], 1600);
-    // The running timer still ticks every 200 ms.
-    EXPECT_LT(recorder.times[2] - recorder.times[1], earliest(600));
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        RecordedCounter recorder(200, clock);
+        CCountDownUtils& counter = recorder.counter;
+        counter.start(3000, true);
+        clock.advance(200);
+        counter.setInterval(600);
+        // The running timer still ticks every 200 ms, each tick a step of 600.
+        clock.advance(400);
+        EXPECT_EQ(recorder.counts, (std::vector<qint64>{2800, 2200, 1600}));
+        EXPECT_EQ(recorder.times, (std::vector<qint64>{200, 400, 600}));
 
-    counter.suspend(1800);
-    recorder.restartClock();
-    counter.resume();
-    ASSERT_TRUE(recorder.waitForSteps(5));
-    EXPECT_EQ(recorder.counts[3], 1200);
-    EXPECT_EQ(recorder.counts[4], 600);
-    EXPECT_GE(recorder.times[3], earliest(600));
-    EXPECT_GE(recorder.times[4] - recorder.times[3], earliest(600));
+        counter.suspend(1800);
+        counter.resume();
+        clock.advance(1200);
+        EXPECT_EQ(recorder.counts, (std::vector<qint64>{2800, 2200, 1600, 1200, 600}));
+        EXPECT_EQ(recorder.times, (std::vector<qint64>{200, 400, 600, 1200, 1800}));
+    });
 }
 
 TEST(CCountDownUtils, interval_changed_during_the_correction_corrects_again)
 {
-    CCountDownUtils counter;
-    counter.setInterval(400);
-    StepRecorder recorder(counter);
-    counter.start(2200, true);
-    counter.setInterval(300);
-    // At the correction 2000 is off the new grid: the step announces 1800 and corrects once more.
-    ASSERT_TRUE(recorder.waitForSteps(3));
-    EXPECT_EQ(recorder.counts, (std::vector<qint64>{1800, 1800, 1500}));
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        RecordedCounter recorder(400, clock);
+        CCountDownUtils& counter = recorder.counter;
+        counter.start(2200, true);
+        counter.setInterval(300);
+        // At the correction 2000 is off the new grid: the step announces 1800 and corrects once more.
+        clock.advance(700);
+        EXPECT_EQ(recorder.counts, (std::vector<qint64>{1800, 1800, 1500}));
+        EXPECT_EQ(recorder.times, (std::vector<qint64>{200, 400, 700}));
+    });
 }
 
 TEST(CCountDownUtils, non_positive_interval_is_refused)
@@ -250,15 +226,18 @@ TEST(CCountDownUtils, non_positive_interval_is_refused)
 
 TEST(CCountDownUtils, destroying_a_running_counter_stops_its_timers)
 {
-    int steps = 0;
-    {
-        CCountDownUtils counter;
-        counter.setInterval(50);
-        QObject::connect(&counter, &CCountDownUtils::sigTimeout, [&steps] { ++steps; });
-        counter.start(1000, true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return steps >= 1; }, 2000));
-    }
-    const int seen = steps;
-    waitMs(150);
-    EXPECT_EQ(steps, seen);
+    runOnSimulatedClock([](SimulatedClock& clock) {
+        int steps = 0;
+        {
+            CCountDownUtils counter;
+            counter.setInterval(50);
+            QObject::connect(&counter, &CCountDownUtils::sigTimeout, [&steps] { ++steps; });
+            counter.start(1000, true);
+            clock.advance(50);
+            EXPECT_EQ(steps, 1);
+        }
+        EXPECT_EQ(clock.timerCount(), 0);
+        clock.advance(150);
+        EXPECT_EQ(steps, 1);
+    });
 }
