@@ -4,6 +4,8 @@
 // BM_ConvertStages drives the writer's own stage calls with a timer around each and
 // reports the seconds of every stage; BM_ConvertLasToRcs runs the plain conversion call;
 // BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory.
+// BM_ConvertStagesLaz converts a LAZ file made from simple.laz's chunk (each copy shifted) and
+// BM_ConvertStagesLazTwin the same points as LAS, so that their load stages compare.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -31,6 +33,8 @@
 #include "Kit.h"
 #include "LasPointLoader.h"
 #include "LasSampleWriter.h"
+#include "LasTwin.h"
+#include "LazGenerator.h"
 #include "PointCloudConverterImpl.h"
 #include "PtsDataSource.h"
 #include "RxObjectImpl.h"
@@ -86,19 +90,44 @@ void writeSpreadCloud(const std::string& path, uint64_t count) {
   });
 }
 
-enum class Scene { kTerrain, kSpread };
+// A LAZ file of at least count points, copies of simple.laz's one chunk each shifted within its extent.
+void writeLaz(const std::string& path, uint64_t count) {
+  const lazgen::LazGenerator generator(std::string(VX_LAS_FIXTURES) + "/simple.laz");
+  generator.writeSpread(path, generator.copiesFor(count));
+}
+
+enum class Scene { kTerrain, kSpread, kLaz, kLazTwin };
+
+std::string sceneFileName(Scene scene, uint64_t count) {
+  static const char* const kNames[] = {"terrain_", "spread_", "laz_", "laz_twin_"};
+  static const char* const kExtensions[] = {".las", ".las", ".laz", ".las"};
+  const auto index = static_cast<size_t>(scene);
+  return kNames[index] + std::to_string(count) + kExtensions[index];
+}
+
+const class InputFile& inputOf(uint64_t count, Scene scene);
 
 // One input file per scene and point count, written on first use and removed at exit.
 class InputFile {
  public:
   InputFile(Scene scene, uint64_t count) : path_(scene == Scene::kTerrain ? givenInput(count) : std::string()) {
     if (!path_.empty()) return;
-    path_ = tempPath((scene == Scene::kTerrain ? "terrain_" : "spread_") + std::to_string(count) + ".las");
+    path_ = tempPath(sceneFileName(scene, count));
     owned_ = true;
-    if (scene == Scene::kTerrain)
-      writeTerrain(path_, count);
-    else
-      writeSpreadCloud(path_, count);
+    switch (scene) {
+      case Scene::kTerrain:
+        writeTerrain(path_, count);
+        break;
+      case Scene::kSpread:
+        writeSpreadCloud(path_, count);
+        break;
+      case Scene::kLaz:
+        writeLaz(path_, count);
+        break;
+      case Scene::kLazTwin:
+        lazgen::writeLasTwin(inputOf(count, Scene::kLaz).path(), path_);
+        break;
+    }
   }
   ~InputFile() {
     std::error_code ignored;
@@ -111,7 +140,7 @@ class InputFile {
   bool owned_ = false;
 };
 
-const InputFile& inputOf(uint64_t count, Scene scene = Scene::kTerrain) {
+const InputFile& inputOf(uint64_t count, Scene scene) {
   static std::map<std::pair<Scene, uint64_t>, std::unique_ptr<InputFile>> inputs;
   std::unique_ptr<InputFile>& input = inputs[{scene, count}];
   if (!input) input.reset(new InputFile(scene, count));
@@ -297,6 +326,9 @@ void convertWhole(benchmark::State& state, Scene scene) {
 void BM_ConvertStages(benchmark::State& state) { convertByStages(state, Scene::kTerrain); }
 void BM_ConvertStagesSpreadCloud(benchmark::State& state) { convertByStages(state, Scene::kSpread); }
 void BM_ConvertLasToRcs(benchmark::State& state) { convertWhole(state, Scene::kTerrain); }
+void BM_ConvertStagesLaz(benchmark::State& state) { convertByStages(state, Scene::kLaz); }
+void BM_ConvertStagesLazTwin(benchmark::State& state) { convertByStages(state, Scene::kLazTwin); }
+void BM_ConvertLazToRcs(benchmark::State& state) { convertWhole(state, Scene::kLaz); }
 
 // Memory follows the number of points, not how far they spread.
 void BM_ConvertSpreadCloud(benchmark::State& state) { convertWhole(state, Scene::kSpread); }
@@ -307,6 +339,9 @@ void terrainSizes(benchmark::internal::Benchmark* b) { onceEach(b->Arg(5'000'000
 
 BENCHMARK(BM_ConvertStages)->Apply(terrainSizes);
 BENCHMARK(BM_ConvertLasToRcs)->Apply(terrainSizes);
+BENCHMARK(BM_ConvertStagesLaz)->Arg(4'000'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesLazTwin)->Arg(4'000'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertLazToRcs)->Arg(4'000'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesSpreadCloud)->Arg(100'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
 

@@ -80,6 +80,7 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   const size_t recordLength = header.recordLength;
   size_t loaded = 0;
   const uint8_t* run = nullptr;
+  const size_t threads = odrcsWorkerCount();
   for (size_t count = reader.readRecords(run); count > 0; count = reader.readRecords(run)) {
     count = std::min(count, records.size() - base - loaded);
     PtsPoint* const into = records.data() + base + loaded;
@@ -90,7 +91,7 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
         reader.decodeRecord(run + i * recordLength, point);
         into[i] = makeRecord(header, point, colourOn, intensity);
       }
-    });
+    }, threads);
     loaded += count;
     if (reportEachPercent) {
       const int64_t percent = static_cast<int64_t>(loaded) * 100 / n;

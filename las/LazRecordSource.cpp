@@ -15,13 +15,10 @@ LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& heade
 }
 
 size_t LazRecordSource::nextRecords(const uint8_t*& first) {
-  const uint8_t* record = reader_->next();
-  if (record == nullptr) {
-    error_ = reader_->error();
-    return 0;
-  }
-  first = record;
-  return 1;
+  // Whole decoded blocks, so that the caller's work per run is shared out over many records.
+  const size_t records = reader_->nextRun(first);
+  if (records == 0) error_ = reader_->error();
+  return records;
 }
 
 }  // namespace las

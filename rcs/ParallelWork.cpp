@@ -34,8 +34,8 @@ std::size_t odrcsWorkerCount() {
   return processors > 0 ? processors : 1;
 }
 
-void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads = std::min(odrcsWorkerCount(), count);
+void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t threadLimit) {
+  const std::size_t threads = std::min(threadLimit, count);
   if (threads <= 1) {
     for (std::size_t task = 0; task < count; ++task) work(task);
     return;

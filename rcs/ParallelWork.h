@@ -12,8 +12,10 @@ std::size_t odrcsWorkerCount();
 
 // Calls work(task) once for each task in [0, count), handed out in order to the threads as
 // they come free. After a failure no further task is started; the failure of the lowest
-// task is raised again once the running ones have ended.
-void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t task)>& work);
+// task is raised again once the running ones have ended. threads: at most this many (a caller
+// that starts many runs takes the count once).
+void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t task)>& work,
+                   std::size_t threads = odrcsWorkerCount());
 
 // One task at a time on a thread of its own while the caller goes on; without a thread to be
 // had, a task runs in line.

@@ -184,4 +184,16 @@ const uint8_t* LazPointReader::nextBlock() {
   return records;
 }
 
+size_t LazPointReader::nextRun(const uint8_t*& first) {
+  if (cursor_ == blockEnd_) {
+    const uint8_t* block = nextBlock();
+    if (block == nullptr) return 0;
+    cursor_ = block;  // the block's first record goes out with the rest
+  }
+  first = cursor_;
+  const size_t records = static_cast<size_t>(blockEnd_ - cursor_) / stride_;
+  cursor_ = blockEnd_;
+  return records;
+}
+
 }  // namespace laz

@@ -66,6 +66,10 @@ class LazPointReader {
   // until the next call; nullptr after the last point or when the data is
   // damaged or cut short, in which case error() says why (empty at a normal end).
   const uint8_t* next();
+  // Instead of next: the records not yet handed out of the decoded block, or the whole next
+  // block, at once (stride recordLength bytes, valid until the next call). Returns how many,
+  // 0 where next would return nullptr.
+  size_t nextRun(const uint8_t*& first);
 
   const std::string& error() const { return error_; }
 

@@ -32,13 +32,30 @@ constexpr size_t kVlrHeaderSize = 54;
 constexpr uint16_t kLaszipRecordId = 22204;
 constexpr size_t kLaszipChunkSizeOffset = 12;
 constexpr uint8_t kFirstExtendedFormat = 6;
+constexpr size_t kScaleXOffset = 131;
+constexpr size_t kMaxXOffset = 179;
+constexpr size_t kMinXOffset = 187;
 constexpr uint32_t kCountContext = 0;
 constexpr uint32_t kBytesContext = 1;
+
+uint64_t mixBits(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
 
 uint64_t get(const std::vector<uint8_t>& b, size_t at, size_t n) {
   if (at + n > b.size()) throw std::runtime_error("file too short for its header");
   uint64_t v = 0;
   for (size_t i = n; i-- > 0;) v = (v << 8) | b[at + i];
+  return v;
+}
+
+double getDouble(const std::vector<uint8_t>& b, size_t at) {
+  const uint64_t bits = get(b, at, 8);
+  double v = 0;
+  std::memcpy(&v, &bits, sizeof v);
   return v;
 }
 
@@ -126,6 +143,15 @@ uint64_t LazGenerator::copiesFor(uint64_t minPoints) const {
 }
 
 GeneratedLaz LazGenerator::write(const std::string& outPath, uint64_t copies, ChunkSizing sizing) const {
+  return writeCopies(outPath, copies, sizing, false);
+}
+
+GeneratedLaz LazGenerator::writeSpread(const std::string& outPath, uint64_t copies) const {
+  return writeCopies(outPath, copies, ChunkSizing::Automatic, true);
+}
+
+GeneratedLaz LazGenerator::writeCopies(const std::string& outPath, uint64_t copies, ChunkSizing sizing,
+                                       bool spread) const {
   bool uniform = true;
   for (const auto& c : chunks_) uniform = uniform && c.count == chunks_.front().count;
   const bool variable = sizing == ChunkSizing::Variable || !uniform;
@@ -144,14 +170,35 @@ GeneratedLaz LazGenerator::write(const std::string& outPath, uint64_t copies, Ch
   std::vector<uint8_t> head = headerFor(copies, result.chunkSize);
   put(head, pointDataOffset_, laz::ChunkTable::kPointerSize, result.chunkTablePosition);
   out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  // Every chunk starts with its first point's raw record, X and Y first; the rest of the chunk
+  // is coded relative to it, so shifting those two moves the whole chunk.
+  std::vector<uint8_t> copy(bytes_.begin() + static_cast<std::ptrdiff_t>(chunksBegin),
+                            bytes_.begin() + static_cast<std::ptrdiff_t>(chunksBegin + chunksBytes));
+  const int64_t extent[2] = {rawExtent(kMaxXOffset, kMinXOffset, kScaleXOffset),
+                             rawExtent(kMaxXOffset + 16, kMinXOffset + 16, kScaleXOffset + 8)};
   for (uint64_t i = 0; i < copies; ++i) {
-    out.write(reinterpret_cast<const char*>(&bytes_[chunksBegin]), static_cast<std::streamsize>(chunksBytes));
+    if (spread && i > 0) {
+      for (size_t axis = 0; axis < 2; ++axis) {
+        const auto shift = static_cast<int64_t>(mixBits(i * 2 + axis) % static_cast<uint64_t>(extent[axis]));
+        for (const auto& c : chunks_) {
+          const auto first = static_cast<int64_t>(static_cast<int32_t>(get(bytes_, c.start + 4 * axis, 4)));
+          put(copy, c.start - chunksBegin + 4 * axis, 4, static_cast<uint32_t>(first + shift));
+        }
+      }
+    }
+    out.write(reinterpret_cast<const char*>(copy.data()), static_cast<std::streamsize>(chunksBytes));
   }
   const std::vector<uint8_t> table = encodeTable(copies, variable);
   out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + outPath);
   return result;
+}
+
+// The source's extent along one axis in raw coordinate units, from its header, at least 1.
+int64_t LazGenerator::rawExtent(size_t maxAt, size_t minAt, size_t scaleAt) const {
+  const double extent = (getDouble(bytes_, maxAt) - getDouble(bytes_, minAt)) / getDouble(bytes_, scaleAt);
+  return extent >= 1 ? static_cast<int64_t>(extent) + 1 : 1;
 }
 
 // Header, VLRs and the chunk table pointer, with counts scaled and no EVLRs.

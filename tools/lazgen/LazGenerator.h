@@ -47,9 +47,14 @@ class LazGenerator {
   // chunk table; the point counts of the header are scaled to match.
   GeneratedLaz write(const std::string& outPath, uint64_t copies,
                      ChunkSizing sizing = ChunkSizing::Automatic) const;
+  // The same, each copy after the first shifted in X and Y by a pseudo-random offset within the
+  // source's extent, so that the copies make one denser cloud instead of points stacked up.
+  GeneratedLaz writeSpread(const std::string& outPath, uint64_t copies) const;
 
  private:
+  GeneratedLaz writeCopies(const std::string& outPath, uint64_t copies, ChunkSizing sizing, bool spread) const;
   std::vector<uint8_t> headerFor(uint64_t copies, uint32_t chunkSize) const;
+  int64_t rawExtent(size_t maxAt, size_t minAt, size_t scaleAt) const;
   std::vector<uint8_t> encodeTable(uint64_t copies, bool variable) const;
 
   std::string sourcePath_;

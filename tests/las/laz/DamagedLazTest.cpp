@@ -80,6 +80,19 @@ TEST_P(DamagedLaz, delivers_the_good_points_then_says_what_went_wrong) {
   }
 }
 
+// Taking whole runs changes nothing of what comes out: the same records, then the same error.
+TEST_P(DamagedLaz, runs_deliver_what_record_by_record_delivers) {
+  const Damage& d = std::get<0>(GetParam());
+  const unsigned threads = std::get<1>(GetParam());
+  const std::string path =
+      laztest::writeTempFile(std::string(d.name) + "_runs_" + std::to_string(threads) + ".laz", d.make());
+  const auto byRecord = laztest::decodeFile(path, threads);
+  const auto byRun = laztest::decodeFileByRuns(path, threads);
+  EXPECT_EQ(byRun.count, byRecord.count);
+  EXPECT_TRUE(byRun.records == byRecord.records);
+  EXPECT_EQ(byRun.error, byRecord.error);
+}
+
 const uint64_t kAll = kSimplePoints * kCopies;
 
 const Damage kDamages[] = {

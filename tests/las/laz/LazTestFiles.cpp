@@ -132,4 +132,17 @@ Decoded decodeFile(const std::string& path, unsigned threads) {
   return d;
 }
 
+Decoded decodeFileByRuns(const std::string& path, unsigned threads) {
+  const LasFile f = parseHeader(readFile(path));
+  laz::LazPointReader reader(path, f.info, f.layout, threads);
+  Decoded d;
+  const uint8_t* first = nullptr;
+  for (size_t n = reader.nextRun(first); n > 0; n = reader.nextRun(first)) {
+    d.records.insert(d.records.end(), first, first + n * f.layout.recordLength);
+    d.count += n;
+  }
+  d.error = reader.error();
+  return d;
+}
+
 }  // namespace laztest

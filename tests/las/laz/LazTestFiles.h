@@ -49,5 +49,7 @@ struct Decoded {
   std::string error;
 };
 Decoded decodeFile(const std::string& path, unsigned threads);
+// The same, taking the records a run at a time.
+Decoded decodeFileByRuns(const std::string& path, unsigned threads);
 
 }  // namespace laztest
