@@ -73,12 +73,6 @@ void fillRandom(void* bytes, std::size_t count) {
   }
 }
 
-unsigned logicalProcessorCount() {
-  SYSTEM_INFO info{};
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
-}
-
 void writeStandardOutput(const OdString& text) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;

@@ -9,7 +9,7 @@
 
 #include "ExSystemServices.h"
 #include "OdErrorTypes.h"
-#include "OsServices.h"
+#include "ProcessorCount.h"
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 #include "WinTypes.h"
@@ -44,11 +44,12 @@ TEST_F(WindowsServices, guids_are_random_version_4_in_the_kits_text_form) {
   EXPECT_NE(first, second);
 }
 
-TEST(WindowsProcessors, count_is_the_systems) {
+TEST(WindowsProcessors, count_takes_every_processor_group) {
+  EXPECT_EQ(odos::logicalProcessorCount(), GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+  // GetSystemInfo sees only the group of the calling thread.
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
-  EXPECT_EQ(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
-  EXPECT_GE(odos::logicalProcessorCount(), 1u);
+  EXPECT_GE(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
 }
 
 // Characters beyond U+FFFF take two UTF-16 units; the file name on disk must hold the pair.
