@@ -14,7 +14,17 @@
 #include "TempFolder.h"
 #include "WinTypes.h"
 
+// After windows.h.
+#include <sddl.h>
+
 namespace {
+
+// Wine keeps no temporary attribute and, run as root, lets every access list be opened past;
+// what shows only on Windows itself is skipped there.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 class WindowsServices : public ::testing::Test {
  protected:
@@ -50,6 +60,42 @@ TEST(WindowsProcessors, count_takes_every_processor_group) {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
   EXPECT_GE(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
+}
+
+// Asked as the system itself decides when the file is opened: the read-only attribute and the
+// access list both protect a file; another holder's share mode does not take the right away.
+TEST_F(WindowsServices, write_access_is_the_one_the_system_grants) {
+  struct Case {
+    const wchar_t* name;
+    DWORD attributes;
+    const wchar_t* accessList;  // in the system's descriptor language; null: the folder's
+    bool writable;
+  };
+  // Everyone may do all but write the file's data.
+  const wchar_t* const denyWrite = L"D:P(D;;0x2;;;WD)(A;;FA;;;WD)";
+  const Case cases[] = {{L"plain.rcs", FILE_ATTRIBUTE_NORMAL, nullptr, true},
+                        {L"read-only.rcs", FILE_ATTRIBUTE_READONLY, nullptr, false},
+                        {L"denied.rcs", FILE_ATTRIBUTE_NORMAL, denyWrite, false}};
+  for (const Case& c : cases) {
+    const OdString path = inFolder(c.name);
+    m_services.createFile(path, kFileWrite, kShareNone, kCreateNew)->putBytes("abc", 3);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+    if (c.accessList != nullptr) {
+      if (underWine()) continue;  // Wine opens past an access list when run as root
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.accessList, SDDL_REVISION_1, &descriptor,
+                                                                       nullptr));
+      const BOOL set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+      LocalFree(descriptor);
+      ASSERT_TRUE(set);
+    }
+    EXPECT_EQ(m_services.accessFile(path, kFileWrite), c.writable) << path.toUtf8();
+    EXPECT_TRUE(m_services.accessFile(path, kFileRead)) << path.toUtf8();
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  const OdString held = inFolder(L"plain.rcs");
+  OdStreamBufPtr holder = m_services.createFile(held, kFileRead, kShareNone, kOpenExisting);
+  EXPECT_TRUE(m_services.accessFile(held, kFileWrite)) << "held without sharing, yet the user may write it";
 }
 
 // Characters beyond U+FFFF take two UTF-16 units; the file name on disk must hold the pair.
