@@ -62,6 +62,44 @@ TEST(WindowsProcessors, count_takes_every_processor_group) {
   EXPECT_GE(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
 }
 
+TEST_F(WindowsServices, files_made_in_the_temporary_folder_are_marked_temporary) {
+  if (underWine()) GTEST_SKIP() << "Wine does not keep the temporary attribute";
+  const OdString scratch = m_services.getTempPath() + m_services.createGuidString();
+  const OdString kept = inFolder(L"scan.rcs");
+  for (const OdString& path : {scratch, kept})
+    m_services.createFile(path, kFileWrite, kShareReadWrite, kCreateAlways)->putBytes("abc", 3);
+  EXPECT_NE(GetFileAttributesW(scratch.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u);
+  EXPECT_EQ(GetFileAttributesW(kept.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u) << "a file elsewhere is the user's";
+  m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting);
+}
+
+// Sets a variable of this process's environment for one test; the old value comes back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name) {
+    wchar_t old[32768];
+    const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+    m_had = length > 0 && length < 32768;
+    if (m_had) m_old.assign(old, length);
+    SetEnvironmentVariableW(name, value);
+  }
+  ~ScopedEnvironment() { SetEnvironmentVariableW(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::wstring m_name;
+  std::wstring m_old;
+  bool m_had = false;
+};
+
+TEST_F(WindowsServices, no_temporary_folder_when_the_system_names_a_missing_one) {
+  const OdString missing = inFolder(L"no such folder");
+  const ScopedEnvironment tmp(L"TMP", missing.c_str());
+  const ScopedEnvironment temp(L"TEMP", missing.c_str());
+  EXPECT_TRUE(m_services.getTempPath().isEmpty());
+}
+
 // Asked as the system itself decides when the file is opened: the read-only attribute and the
 // access list both protect a file; another holder's share mode does not take the right away.
 TEST_F(WindowsServices, write_access_is_the_one_the_system_grants) {
