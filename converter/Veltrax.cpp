@@ -5,6 +5,7 @@
 #include "CodePages.h"
 #include "CommandLine.h"
 #include "ConvertLas.h"
+#include "ErrorState.h"
 #include "LocalMemory.h"
 
 namespace veltrax {
@@ -38,6 +39,12 @@ void freeArguments(char** argv, int count) {
   LocalFree(argv);
 }
 
+// Before main there is no argument vector to name the program by: the line says what failed.
+int refuseArguments(const char* what) {
+  std::fprintf(stderr, "Error: %s (system error %lu)\n", what, static_cast<unsigned long>(GetLastError()));
+  return -1;
+}
+
 // The argument as zero-terminated UTF-8 in a new local block, or null.
 char* toUtf8(LPCWSTR wide) {
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -57,20 +64,22 @@ char* toUtf8(LPCWSTR wide) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int argc = 0;
   LPWSTR* wideArgv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (wideArgv == nullptr) return -1;
+  if (wideArgv == nullptr) return veltrax::refuseArguments("the command line cannot be split into arguments");
 
   auto** argv = static_cast<char**>(
       LocalAlloc(LMEM_ZEROINIT, static_cast<SIZE_T>(argc) * sizeof(char*)));
   if (argv == nullptr) {
+    const int code = veltrax::refuseArguments("no memory for the argument vector");
     LocalFree(wideArgv);
-    return -1;
+    return code;
   }
   for (int i = 0; i < argc; ++i) {
     argv[i] = veltrax::toUtf8(wideArgv[i]);
     if (argv[i] == nullptr) {
+      const int code = veltrax::refuseArguments("an argument cannot be converted to UTF-8");
       veltrax::freeArguments(argv, i);
       LocalFree(wideArgv);
-      return -1;
+      return code;
     }
   }
 

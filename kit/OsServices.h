@@ -18,9 +18,6 @@ OdString temporaryFolder();
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 
-// Logical processors of the machine, at least 1.
-unsigned logicalProcessorCount();
-
 // Writes text to standard output: wide to a console, UTF-8 to a file or pipe, nothing
 // when the process has no standard output.
 void writeStandardOutput(const OdString& text);

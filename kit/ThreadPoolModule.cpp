@@ -1,7 +1,7 @@
 #include "ThreadPoolModule.h"
 
 #include "OdError.h"
-#include "OsServices.h"
+#include "ProcessorCount.h"
 #include "RxObjectImpl.h"
 #include "ThreadPoolQueue.h"
 #include "ThreadPoolWorkers.h"

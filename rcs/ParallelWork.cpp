@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "OsServices.h"
+#include "ProcessorCount.h"
 
 namespace {
 
@@ -29,9 +29,8 @@ void onThreads(std::size_t count, const std::function<void(std::size_t)>& body) 
 }  // namespace
 
 std::size_t odrcsWorkerCount() {
-  // The system's own count, as the thread pool takes it (the C++ library's may be 0 on Windows).
-  const unsigned processors = odos::logicalProcessorCount();
-  return processors > 0 ? processors : 1;
+  // The system's own count, as the thread pool takes it.
+  return odos::logicalProcessorCount();
 }
 
 void odrcsRunTasks(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t threadLimit) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "OdError.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
@@ -139,7 +140,10 @@ void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf&
 
 OdString odrcsNewTempFileName() {
   OdRxSystemServices* const services = odrxSystemServices();
-  return services->getTempPath() + services->createGuidString();
+  const OdString folder = services->getTempPath();
+  // An empty folder would put the files in the current folder, the user's, not the system's.
+  if (folder.isEmpty()) throw OdError(L"The system temporary folder is missing: no temporary file can be made");
+  return folder + services->createGuidString();
 }
 
 OdStreamBufPtr odrcsOpenForReading(const OdString& path) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "OdError.h"
 #include "SystemServices.h"
@@ -53,11 +52,6 @@ void fillRandom(void* bytes, std::size_t count) {
     }
     done += static_cast<std::size_t>(got);
   }
-}
-
-unsigned logicalProcessorCount() {
-  const unsigned count = std::thread::hardware_concurrency();
-  return count > 0 ? count : 1;
 }
 
 void writeStandardOutput(const OdString& text) {

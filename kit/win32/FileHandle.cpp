@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "FileSystem.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "SystemPath.h"
 #include "SystemServices.h"
 
@@ -56,6 +58,22 @@ DWORD shareModeOf(const OdFileOpenRequest& request) {
   return mode;
 }
 
+bool inTemporaryFolder(const OdString& path) {
+  // Asked once: the folder does not move while the program runs, and files are made there by the thousand.
+  static const OdString temporary = odos::temporaryFolder();
+  const OdString folder = odFolderOfPath(path);
+  return !temporary.isEmpty() &&
+         CompareStringOrdinal(folder.c_str(), folder.getLength(), temporary.c_str(), temporary.getLength(), TRUE) ==
+             CSTR_EQUAL;
+}
+
+// A file made in the system temporary folder is scratch, deleted after its last read: the system
+// then keeps its data in memory where it can instead of writing it out.
+DWORD attributesOfNew(const OdString& path, const OdFileOpenRequest& request) {
+  const bool mayCreate = request.creation != kOpenExisting && request.creation != kTruncateExisting;
+  return mayCreate && inTemporaryFolder(path) ? FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
+}
+
 OVERLAPPED at(OdUInt64 position) {
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(position);
@@ -68,7 +86,7 @@ OVERLAPPED at(OdUInt64 position) {
 OdFileHandle OdFileHandle::open(const OdString& path, OdUInt32 access, OdUInt32 share, OdUInt32 creation) {
   const OdFileOpenRequest request = odCheckOpenRequest(path, access, share, creation);
   const DWORD desiredAccess = (access & (GENERIC_READ | GENERIC_WRITE)) | (request.deleteOnClose ? DELETE : 0);
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (request.deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+  const DWORD flags = attributesOfNew(path, request) | (request.deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
   auto native = std::make_unique<Native>();
   native->handle = CreateFileW(SystemPath(path.c_str()).c_str(), desiredAccess, shareModeOf(request), nullptr,
                                request.creation, flags, nullptr);

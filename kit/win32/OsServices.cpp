@@ -14,6 +14,9 @@ namespace odos {
 
 namespace {
 
+// Share everything: a look at a file must not stand in anyone's way.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // BCryptGenRandom takes a 32-bit count.
 constexpr std::size_t kLargestDraw = 1u << 30;
 
@@ -45,9 +48,25 @@ void writeAll(HANDLE out, const char* bytes, std::size_t count) {
 
 bool fileAccessible(const OdString& path, OdUInt32 access) {
   if (path.isEmpty()) return false;
-  const DWORD attributes = GetFileAttributesW(SystemPath(path.c_str()).c_str());
+  const std::wstring systemPath = SystemPath(path.c_str());
+  const DWORD attributes = GetFileAttributesW(systemPath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  return (access & kFileWrite) == 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  // Read-only protects the file from everyone, also where an open would not say so (Wine run as root).
+  if ((access & kFileWrite) != 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  const DWORD wanted =
+      ((access & kFileRead) != 0 ? FILE_READ_DATA : 0) | ((access & kFileWrite) != 0 ? FILE_WRITE_DATA : 0);
+  if (wanted == 0) return true;
+  // Opening for that access lets the system judge it: the access list, the read-only attribute,
+  // a write-protected volume. Sharing everything stands in no other holder's way meanwhile.
+  const DWORD folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0;
+  const HANDLE file = CreateFileW(systemPath.c_str(), wanted, kShareAll, nullptr, OPEN_EXISTING, folder, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Held by another without sharing: the user may, only not now; the write itself then fails.
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  }
+  CloseHandle(file);
+  return true;
 }
 
 OdString temporaryFolder() {
@@ -71,12 +90,6 @@ void fillRandom(void* bytes, std::size_t count) {
     out += take;
     count -= take;
   }
-}
-
-unsigned logicalProcessorCount() {
-  SYSTEM_INFO info{};
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
 void writeStandardOutput(const OdString& text) {

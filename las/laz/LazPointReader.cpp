@@ -1,5 +1,6 @@
 #include "LazPointReader.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "BlockSource.h"
@@ -54,8 +55,7 @@ class PipelinedSource final : public BlockSource {
 
 unsigned workerCount(unsigned threads) {
   if (threads != 0) return threads < kMaxWorkers ? threads : kMaxWorkers;
-  const unsigned cores = logicalProcessorCount();
-  return cores == 0 ? 1 : (cores < kMaxWorkers ? cores : kMaxWorkers);
+  return std::min(odos::logicalProcessorCount(), kMaxWorkers);
 }
 
 bool fitsPipeline(const std::vector<ChunkEntry>& chunks, uint16_t recordLength) {

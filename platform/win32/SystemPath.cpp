@@ -32,9 +32,11 @@ std::wstring widenUtf8(const std::string& text) {
 
 std::wstring SystemPath(LPCWSTR path) {
   const std::wstring given(path);
-  if (given.size() < kClassicPathLimit || startsWith(given, L"\\\\?\\") || startsWith(given, L"\\\\.\\"))
-    return given;
+  if (startsWith(given, L"\\\\?\\") || startsWith(given, L"\\\\.\\")) return given;
+  // The limit holds for the path the system makes of it: a short relative name under a long
+  // current folder is long too.
   const std::wstring full = fullPath(path);
+  if (full.size() < kClassicPathLimit) return given;
   if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) return full;
   if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

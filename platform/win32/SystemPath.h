@@ -5,8 +5,8 @@
 
 #include "WinTypes.h"
 
-// The path itself, or, when it is too long for the classic limit, its full form with the
-// extended-length prefix ("\\?\" or "\\?\UNC\"), which the file calls accept up to 32,767 characters.
+// The path itself, or, when its full form (relative to the current folder) is too long for the
+// classic limit, that full form with the extended-length prefix ("\\?\" or "\\?\UNC\"), which the file calls accept up to 32,767 characters.
 std::wstring SystemPath(LPCWSTR path);
 
 // The same for a path in UTF-8.

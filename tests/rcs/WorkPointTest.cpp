@@ -185,6 +185,17 @@ TEST_F(KitInTempFolder, temp_names_are_fresh_guid_text_in_the_temp_folder) {
   EXPECT_TRUE(tempFiles().empty());  // naming creates nothing
 }
 
+// Without the system's temporary folder the files would land in the user's current folder.
+TEST_F(KitInTempFolder, no_temp_name_without_a_temporary_folder) {
+  ::setenv("TMPDIR", (folder() + "/missing").c_str(), 1);  // put back after the test
+  try {
+    odrcsNewTempFileName();
+    ADD_FAILURE() << "a name outside the temporary folder";
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.description(), OdString(L"The system temporary folder is missing: no temporary file can be made"));
+  }
+}
+
 TEST_F(KitInTempFolder, deleting_removes_the_file_and_a_missing_file_is_an_error) {
   const OdString path = odrcsNewTempFileName();
   m_services.createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);

@@ -9,14 +9,24 @@
 
 #include "ExSystemServices.h"
 #include "OdErrorTypes.h"
-#include "OsServices.h"
+#include "ProcessorCount.h"
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
 #include "WinTypes.h"
 
+// After windows.h.
+#include <sddl.h>
+
 using vxtest::TempFolder;
 
 namespace {
+
+// Wine keeps no temporary attribute and, run as root, lets every access list be opened past;
+// what shows only on Windows itself is skipped there.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 class WindowsServices : public ::testing::Test {
  protected:
@@ -46,11 +56,86 @@ TEST_F(WindowsServices, guids_are_random_version_4_in_the_kits_text_form) {
   EXPECT_NE(first, second);
 }
 
-TEST(WindowsProcessors, count_is_the_systems) {
+TEST(WindowsProcessors, count_takes_every_processor_group) {
+  EXPECT_EQ(odos::logicalProcessorCount(), GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+  // GetSystemInfo sees only the group of the calling thread.
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
-  EXPECT_EQ(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
-  EXPECT_GE(odos::logicalProcessorCount(), 1u);
+  EXPECT_GE(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
+}
+
+TEST_F(WindowsServices, files_made_in_the_temporary_folder_are_marked_temporary) {
+  if (underWine()) GTEST_SKIP() << "Wine does not keep the temporary attribute";
+  const OdString scratch = m_services.getTempPath() + m_services.createGuidString();
+  const OdString kept = inFolder(L"scan.rcs");
+  for (const OdString& path : {scratch, kept})
+    m_services.createFile(path, kFileWrite, kShareReadWrite, kCreateAlways)->putBytes("abc", 3);
+  EXPECT_NE(GetFileAttributesW(scratch.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u);
+  EXPECT_EQ(GetFileAttributesW(kept.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u) << "a file elsewhere is the user's";
+  m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting);
+}
+
+// Sets a variable of this process's environment for one test; the old value comes back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name) {
+    wchar_t old[32768];
+    const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+    m_had = length > 0 && length < 32768;
+    if (m_had) m_old.assign(old, length);
+    SetEnvironmentVariableW(name, value);
+  }
+  ~ScopedEnvironment() { SetEnvironmentVariableW(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::wstring m_name;
+  std::wstring m_old;
+  bool m_had = false;
+};
+
+TEST_F(WindowsServices, no_temporary_folder_when_the_system_names_a_missing_one) {
+  const OdString missing = inFolder(L"no such folder");
+  const ScopedEnvironment tmp(L"TMP", missing.c_str());
+  const ScopedEnvironment temp(L"TEMP", missing.c_str());
+  EXPECT_TRUE(m_services.getTempPath().isEmpty());
+}
+
+// Asked as the system itself decides when the file is opened: the read-only attribute and the
+// access list both protect a file; another holder's share mode does not take the right away.
+TEST_F(WindowsServices, write_access_is_the_one_the_system_grants) {
+  struct Case {
+    const wchar_t* name;
+    DWORD attributes;
+    const wchar_t* accessList;  // in the system's descriptor language; null: the folder's
+    bool writable;
+  };
+  // Everyone may do all but write the file's data.
+  const wchar_t* const denyWrite = L"D:P(D;;0x2;;;WD)(A;;FA;;;WD)";
+  const Case cases[] = {{L"plain.rcs", FILE_ATTRIBUTE_NORMAL, nullptr, true},
+                        {L"read-only.rcs", FILE_ATTRIBUTE_READONLY, nullptr, false},
+                        {L"denied.rcs", FILE_ATTRIBUTE_NORMAL, denyWrite, false}};
+  for (const Case& c : cases) {
+    const OdString path = inFolder(c.name);
+    m_services.createFile(path, kFileWrite, kShareNone, kCreateNew)->putBytes("abc", 3);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+    if (c.accessList != nullptr) {
+      if (underWine()) continue;  // Wine opens past an access list when run as root
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.accessList, SDDL_REVISION_1, &descriptor,
+                                                                       nullptr));
+      const BOOL set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+      LocalFree(descriptor);
+      ASSERT_TRUE(set);
+    }
+    EXPECT_EQ(m_services.accessFile(path, kFileWrite), c.writable) << path.toUtf8();
+    EXPECT_TRUE(m_services.accessFile(path, kFileRead)) << path.toUtf8();
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  const OdString held = inFolder(L"plain.rcs");
+  OdStreamBufPtr holder = m_services.createFile(held, kFileRead, kShareNone, kOpenExisting);
+  EXPECT_TRUE(m_services.accessFile(held, kFileWrite)) << "held without sharing, yet the user may write it";
 }
 
 // Characters beyond U+FFFF take two UTF-16 units; the file name on disk must hold the pair.

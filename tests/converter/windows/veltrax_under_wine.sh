@@ -95,6 +95,22 @@ linux_err=$(cd "$work" && linux_veltrax runs/broken.laz runs/broken-linux.rcs 2>
   pass "a broken LAZ file ends with -2 and its reason" ||
   fail "broken LAZ: exit $code, stderr '$err', Linux said '$linux_err'"
 
+# --- A LAZ input another program holds without sharing: -2, as for any input that cannot be
+# opened, with the system's reason on its own line before the error line.
+holder="$(dirname "$kit_tests")/hold_without_sharing.exe"
+cp "$fixtures/simple.laz" "$work/runs/held.laz"
+mkfifo "$work/runs/hold.fifo"
+(cd "$work" && exec wine "$holder" 'runs\held.laz' <"$work/runs/hold.fifo" >"$work/runs/held.txt" 2>&1) &
+holder_pid=$!
+exec 4>"$work/runs/hold.fifo"  # the holder lets go when this ends its standard input
+while ! grep -q held "$work/runs/held.txt" 2>/dev/null && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.1; done
+run_exe 'runs\held.laz' 'runs\held.rcs'
+exec 4>&-
+wait "$holder_pid"
+[ "$code" = 254 ] && [ "$err" = $'runs\\held.laz: cannot open file (Sharing violation)\nError: File not found' ] &&
+  [ ! -e "$work/runs/held.rcs" ] && pass "a LAZ input held without sharing ends with -2 and the system's reason" ||
+  fail "held LAZ input: exit $code, stderr '$err', holder said '$(cat "$work/runs/held.txt")'"
+
 # --- Conversions: each scan holds the points and normals of the Linux build's scan.
 # Inputs and outputs sit in folders with spaces and non-ASCII names; the fixtures' paths
 # are longer than the classic 260-character limit, for the reader, the LAZ mapping and the writer.

@@ -1,9 +1,0 @@
-#include "ProcessorCount.h"
-
-#include <thread>
-
-namespace laz {
-
-unsigned logicalProcessorCount() { return std::thread::hardware_concurrency(); }
-
-}  // namespace laz
