@@ -191,7 +191,7 @@ TEST_F(OutputSafety, failed_rewrite_leaves_the_previous_scan_byte_for_byte) {
   const ChildRun r = run({big, output}, ChildLimits{(intakeSize + bigScanSize) / 2, ""});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, -4);
-  EXPECT_EQ(r.out, "File write error: \"" + output + "\"");
+  EXPECT_EQ(r.out, "File write error: \"" + output + "\"\n");
   EXPECT_EQ(r.err, "Error: RCS write failed\n");
   EXPECT_EQ(readAll(output), previous);
   EXPECT_EQ(workFiles(), (std::vector<std::string>{"big.las", "big.rcs", "out.rcs", "small.las"}));

@@ -109,8 +109,8 @@ TEST(VeltraxProgram, a_writer_failure_prints_the_kit_error_and_the_error_line) {
   const std::string output = in.path() + ".missing/out.rcs";
   const ProgramRun r = runVeltrax({in.path(), output, "ignored", "arguments"});
   EXPECT_EQ(r.exitCode, -4);
-  EXPECT_FALSE(r.out.empty());
-  EXPECT_EQ(r.out.back() == '\n', false);  // the description is printed without a line break
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "the description ends its one line: " << r.out;
   EXPECT_EQ(r.err, "Error: RCS write failed\n");
   EXPECT_EQ(std::fopen(output.c_str(), "rb"), nullptr);
 }
