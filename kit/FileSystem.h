@@ -19,6 +19,12 @@ OdPathKind odPathKind(const OdString& path);
 // hard links).
 bool odIsSameFile(const OdString& first, const OdString& second);
 
+// Where a file written at path lands: the links at the end of path followed to the name they
+// lead to, so that replacing that name keeps them links; path itself when it names no link, also
+// a link's missing target. Empty when the links lead nowhere a file could be put (a loop, or a
+// system link such as a pipe's descriptor).
+OdString odLinkTarget(const OdString& path);
+
 // The folder part of path up to and including its last separator; empty for a bare name.
 OdString odFolderOfPath(const OdString& path);
 

@@ -1,6 +1,7 @@
 // The converter program as a user may misuse it: a failed or concurrent write, the input named as
-// the output, a pipe or folder where a file belongs, a file name that is not UTF-8. Each case runs
-// the program in a child process with a time limit, so a hang fails the test instead of stalling it.
+// the output, a pipe or folder where a file belongs, links at the output, a file name that is not
+// UTF-8. Each case runs the program in a child process with a time limit, so a hang fails the test
+// instead of stalling it.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -45,6 +46,7 @@ struct ChildRun {
 struct ChildLimits {
   rlim_t fileSizeCap = RLIM_INFINITY;  // as a full disk would stop the writes
   std::string tempDir;                 // the writer's temporary folder; inherited when empty
+  bool stdoutIsPipe = false;           // nobody reads it; the program writes little there
 };
 
 // A started converter program; finish() waits for it within the time limit.
@@ -82,6 +84,8 @@ class VeltraxChild {
     const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    int pipeEnds[2];
+    if (limits.stdoutIsPipe && (::pipe(pipeEnds) != 0 || ::dup2(pipeEnds[1], 1) < 0)) ::_exit(122);
     if (limits.fileSizeCap != RLIM_INFINITY) {
       // The logs are open already; a capped write then fails instead of killing the program.
       ::signal(SIGXFSZ, SIG_IGN);
@@ -141,7 +145,9 @@ class OutputSafety : public ::testing::Test {
     return VeltraxChild(m_temp.path() + "/logs", args, limits).finish();
   }
   VeltraxChild start(const std::vector<std::string>& args) const {
-    return VeltraxChild(m_temp.path() + "/logs", args, ChildLimits{RLIM_INFINITY, tempDir()});
+    ChildLimits limits;
+    limits.tempDir = tempDir();
+    return VeltraxChild(m_temp.path() + "/logs", args, limits);
   }
 
   // Names in the work folder, sorted.
@@ -188,7 +194,9 @@ TEST_F(OutputSafety, failed_rewrite_leaves_the_previous_scan_byte_for_byte) {
   ASSERT_LT(previous.size(), bigScanSize);
 
   // Room for the temporary files, not for the new scan: the final write fails part-way.
-  const ChildRun r = run({big, output}, ChildLimits{(intakeSize + bigScanSize) / 2, ""});
+  ChildLimits capped;
+  capped.fileSizeCap = (intakeSize + bigScanSize) / 2;
+  const ChildRun r = run({big, output}, capped);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, -4);
   EXPECT_EQ(r.out, "File write error: \"" + output + "\"\n");
@@ -277,6 +285,51 @@ TEST_F(OutputSafety, an_output_name_that_is_not_utf8_is_written_under_exactly_th
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(workFiles(), (std::vector<std::string>{name, "scan.las"}));
   EXPECT_GT(shapeOf(at(name)).points, 0u);
+}
+
+// A link at the output stays a link: the scan replaces the file it leads to, in another folder,
+// and a link that leads to no file yet gets its file.
+class OutputSafetyLink : public OutputSafety, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OutputSafetyLink, gets_the_scan_written_through_it) {
+  const bool targetExists = GetParam();
+  const std::string input = writeGrid("scan.las", 400);
+  std::filesystem::create_directory(at("other"));
+  const std::string target = at("other/real.rcs");
+  if (targetExists) {
+    ASSERT_EQ(run({writeGrid("old.las", 900, 50.0), target}).exitCode, 0);
+    std::filesystem::remove(at("old.las"));
+  }
+  ASSERT_EQ(::symlink("other/real.rcs", at("link.rcs").c_str()), 0);
+
+  const ChildRun r = run({input, at("link.rcs")});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  ASSERT_TRUE(std::filesystem::is_symlink(at("link.rcs")));
+  EXPECT_EQ(std::filesystem::read_symlink(at("link.rcs")), "other/real.rcs");
+  ASSERT_TRUE(std::filesystem::is_regular_file(target));
+  EXPECT_EQ(shapeOf(target).points, 400u);
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"link.rcs", "other", "scan.las"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at("other")), {}), 1) << "no file left beside the scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(TargetThereOrNot, OutputSafetyLink, ::testing::Bool());
+
+// A link to the program's own standard output, a pipe here, is refused as the pipe itself would be
+// and never replaced by a file.
+TEST_F(OutputSafety, a_link_to_standard_output_is_refused_and_stays_a_link) {
+  const std::string input = writeGrid("scan.las", 200);
+  const std::string output = at("stdout.rcs");
+  ASSERT_EQ(::symlink("/proc/self/fd/1", output.c_str()), 0);
+  ChildLimits limits;
+  limits.stdoutIsPipe = true;
+  const ChildRun r = run({input, output}, limits);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(r.err, output + ": the output path names something other than a regular file\nError: Invalid parameter\n");
+  ASSERT_TRUE(std::filesystem::is_symlink(output));
+  EXPECT_EQ(std::filesystem::read_symlink(output), "/proc/self/fd/1");
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"scan.las", "stdout.rcs"}));
 }
 
 }  // namespace
