@@ -38,5 +38,6 @@ void odReplaceFile(const OdString& source, const OdString& target);
 bool odRemoveFile(const OdString& path);
 
 // A name in path's folder for a file that will replace path: path + "." + unique + ".tmp", or
-// the folder + unique + ".tmp" when that name would be too long for the file system.
+// the folder + unique + ".tmp" when that name would be too long for the file system; entered in
+// the run's list of temporary files, which odReplaceFile and odRemoveFile strike it off again.
 OdString odReplacementPathFor(const OdString& path, const OdString& unique);

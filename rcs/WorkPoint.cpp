@@ -4,6 +4,7 @@
 
 #include "RxKit.h"
 #include "SystemServices.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -139,7 +140,9 @@ void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf&
 
 OdString odrcsNewTempFileName() {
   OdRxSystemServices* const services = odrxSystemServices();
-  return services->getTempPath() + services->createGuidString();
+  OdString name = services->getTempPath() + services->createGuidString();
+  odTempFileNamed(name);
+  return name;
 }
 
 OdStreamBufPtr odrcsOpenForReading(const OdString& path) {

@@ -37,7 +37,8 @@ void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf&
 // +0.0 for a value whose exponent field is 0 or 2047, else the value.
 double odrcsSanitizeCoordinate(double value);
 
-// A fresh temporary file path: the system temporary directory followed by new GUID text.
+// A fresh temporary file path: the system temporary directory followed by new GUID text, entered
+// in the run's list of temporary files (TempFileRegistry.h).
 OdString odrcsNewTempFileName();
 
 // Deletes a temporary file by opening it delete-on-close (no access, share none,

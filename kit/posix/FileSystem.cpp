@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OdErrorTypes.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -115,8 +116,13 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
   if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
+  odTempFileGone(from);
   const OdString folder = odFolderOfPath(target);
   syncByName(folder.isEmpty() ? std::string(".") : folder.toUtf8(), O_RDONLY | O_DIRECTORY);
 }
 
-bool odRemoveFile(const OdString& path) { return !path.isEmpty() && ::unlink(path.toUtf8().c_str()) == 0; }
+bool odRemoveFile(const OdString& path) {
+  if (path.isEmpty() || ::unlink(path.toUtf8().c_str()) != 0) return false;
+  odTempFileGone(path);
+  return true;
+}
