@@ -9,10 +9,12 @@
 
 #include "ConvertLas.h"
 #include "LasFiles.h"
+#include "LasHeaderPatch.h"
 
 namespace veltrax {
 namespace {
 
+using test::declarePointCount;
 using test::TempLasFile;
 using vxsample::LasSampleOptions;
 using vxsample::SamplePoint;
@@ -182,13 +184,7 @@ TEST_P(LasPointLoadingLyingCount, fails_with_its_reason_and_appends_nothing) {
     std::ifstream in(std::string(VX_LAS_FIXTURES) + "/" + c.fixture, std::ios::binary);
     std::ofstream(file.path(), std::ios::binary) << in.rdbuf();
   }
-  {
-    std::fstream patch(file.path(), std::ios::binary | std::ios::in | std::ios::out);
-    const char bytes[4] = {static_cast<char>(c.declared), static_cast<char>(c.declared >> 8),
-                           static_cast<char>(c.declared >> 16), static_cast<char>(c.declared >> 24)};
-    patch.seekp(107);  // the 32-bit point count of a LAS 1.2 header
-    patch.write(bytes, sizeof bytes);
-  }
+  declarePointCount(file.path(), c.declared);
   PtsPointArray records(3);
   ::testing::internal::CaptureStderr();
   const int32_t code = loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr);

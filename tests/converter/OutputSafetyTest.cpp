@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "LasHeaderPatch.h"
 #include "LasSampleWriter.h"
 #include "RcsReader.h"
 #include "TempFolder.h"
@@ -361,15 +362,7 @@ class OutputSafetyLyingCount : public OutputSafety, public ::testing::WithParamI
 TEST_P(OutputSafetyLyingCount, fails_at_once_with_its_reason) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
   const std::string input = writeGrid("lying.las", 300);
-  {
-    // The 32-bit point count of a LAS 1.2 header.
-    std::fstream file(input, std::ios::binary | std::ios::in | std::ios::out);
-    const std::uint32_t declared = GetParam();
-    const char bytes[4] = {static_cast<char>(declared), static_cast<char>(declared >> 8),
-                           static_cast<char>(declared >> 16), static_cast<char>(declared >> 24)};
-    file.seekp(107);
-    file.write(bytes, sizeof bytes);
-  }
+  veltrax::test::declarePointCount(input, GetParam());
   ChildLimits limits;
   limits.addressSpaceCap = rlim_t{2} << 30;
   const ChildRun r = run({input, at("out.rcs")}, limits);
