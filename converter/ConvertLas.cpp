@@ -22,7 +22,7 @@ void report(const ConvertOptions& options, int32_t percent) {
 void refuse(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
 
 // Refuses, before anything is read or written, what would hang (a pipe opens only once a writer
-// comes) or destroy the input; the output may be missing.
+// comes) or destroy the input; the output, or the file its links lead to, may be missing.
 int32_t checkPaths(const char* inputPath, const char* outputPath) {
   const OdString input(inputPath, CP_UTF_8);
   const OdString output(outputPath, CP_UTF_8);
@@ -31,12 +31,14 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
     refuse(inputPath, "not a regular file");
     return FileNotFound;
   }
-  const OdPathKind outputKind = odPathKind(output);
+  // Every check is on the file the output's links lead to, which the scan will replace.
+  const OdString target = odLinkTarget(output);
+  const OdPathKind outputKind = target.isEmpty() ? OdPathKind::kOther : odPathKind(target);
   if (outputKind != OdPathKind::kRegularFile && outputKind != OdPathKind::kMissing) {
     refuse(outputPath, "the output path names something other than a regular file");
     return InvalidParameter;
   }
-  if (odIsSameFile(input, output)) {
+  if (odIsSameFile(input, target)) {
     refuse(outputPath, "the output is the input file; it would be overwritten");
     return InvalidParameter;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "ConvertLas.h"
 #include "LASreaderLAS.h"
@@ -64,6 +65,15 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
     reader.close();
     reportNoPoints(path, "the header declares no points");
     return LasReadFailed;
+  }
+  // A count the file cannot hold is a damaged header, not a reason to reserve memory for it.
+  const uint64_t room = reader.pointsTheFileCanHold();
+  if (static_cast<uint64_t>(n) > room) {
+    reader.close();
+    const std::string reason =
+        "the header declares " + std::to_string(n) + " points, the file holds at most " + std::to_string(room);
+    reportNoPoints(path, reason.c_str());
+    return FileNotFound;
   }
   const bool colourOn = colour && reader.point().hasRgb;
   const size_t base = records.size();

@@ -65,7 +65,8 @@ int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPoin
   try {
     writeWithModule(outputPath, std::move(records), colour, intensity);
   } catch (const OdError& error) {
-    odPrintConsoleString(L"%ls", error.description().c_str());
+    // On a line of its own, so that the error line that follows starts a line too.
+    odPrintConsoleString(L"%ls\n", error.description().c_str());
     result = RcsWriteFailed;
   } catch (...) {
     result = RcsWriteFailed;

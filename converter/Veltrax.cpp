@@ -7,10 +7,12 @@
 #include "ConvertLas.h"
 #include "ErrorState.h"
 #include "LocalMemory.h"
+#include "StopRequests.h"
 
 namespace veltrax {
 
 int main(int argc, char** argv) {
+  odHandleStopRequests();
   if (argc < 3) {
     std::fprintf(stderr, "Usage: %s <input.las> [output.rcs]\n", argv[0]);
     return 1;

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "TempFileRegistry.h"
+
 namespace {
 
 // Longest file name, in bytes of its UTF-8 form, that the file systems we write to accept.
@@ -11,6 +13,8 @@ OdString odReplacementPathFor(const OdString& path, const OdString& unique) {
   const OdString folder = odFolderOfPath(path);
   const OdString suffix = L"." + unique + L".tmp";
   const OdString name(path.wstr().substr(static_cast<std::size_t>(folder.getLength())));
-  if ((name + suffix).toUtf8().size() <= kMaxNameBytes) return path + suffix;
-  return folder + unique + L".tmp";
+  const OdString replacement =
+      (name + suffix).toUtf8().size() <= kMaxNameBytes ? path + suffix : folder + unique + L".tmp";
+  odTempFileNamed(replacement);
+  return replacement;
 }

@@ -19,6 +19,12 @@ OdPathKind odPathKind(const OdString& path);
 // hard links).
 bool odIsSameFile(const OdString& first, const OdString& second);
 
+// Where a file written at path lands: the links at the end of path followed to the name they
+// lead to, so that replacing that name keeps them links; path itself when it names no link, also
+// a link's missing target. Empty when the links lead nowhere a file could be put (a loop, or a
+// system link such as a pipe's descriptor).
+OdString odLinkTarget(const OdString& path);
+
 // The folder part of path up to and including its last separator; empty for a bare name.
 OdString odFolderOfPath(const OdString& path);
 
@@ -32,5 +38,6 @@ void odReplaceFile(const OdString& source, const OdString& target);
 bool odRemoveFile(const OdString& path);
 
 // A name in path's folder for a file that will replace path: path + "." + unique + ".tmp", or
-// the folder + unique + ".tmp" when that name would be too long for the file system.
+// the folder + unique + ".tmp" when that name would be too long for the file system; entered in
+// the run's list of temporary files, which odReplaceFile and odRemoveFile strike it off again.
 OdString odReplacementPathFor(const OdString& path, const OdString& unique);

@@ -1,5 +1,6 @@
 #include "LASreaderLAS.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -93,6 +94,11 @@ bool LASreaderLAS::openSource(uint32_t ioBufferSize) {
     return false;
   }
   return true;
+}
+
+uint64_t LASreaderLAS::pointsTheFileCanHold() const {
+  if (!source_) return 0;
+  return std::min(las::pointsTheFileCanHold(header_), source_->pointsItCanHold());
 }
 
 void LASreaderLAS::close() {

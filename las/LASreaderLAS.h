@@ -33,6 +33,10 @@ class LASreaderLAS {
   // Number of point records the file declares (LAS 1.4's 64-bit count included).
   int64_t pointCount() const { return header_.pointCount; }
 
+  // The most points the open file can hold: whole records in the bytes after the point data
+  // offset, or the points its LAZ chunk table lists.
+  uint64_t pointsTheFileCanHold() const;
+
   // Reads the next point into point(). Returns false at the end of the points,
   // or when the file ends early or is damaged (reported as an error line);
   // the points read before stay valid.

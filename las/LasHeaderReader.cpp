@@ -185,6 +185,12 @@ void readEvlrs(const LasFile& file, LasHeader& h, const WarningSink& warn) {
 
 }  // namespace
 
+uint64_t pointsTheFileCanHold(const LasHeader& header) {
+  if (header.compressed || header.recordLength == 0 || header.pointDataOffset > header.fileSize)
+    return static_cast<uint64_t>(header.pointCount);
+  return (header.fileSize - header.pointDataOffset) / header.recordLength;
+}
+
 std::string readLasHeader(const LasFile& file, LasHeader& header, const WarningSink& warn) {
   header = LasHeader{};
   header.fileSize = file.size();

@@ -16,4 +16,9 @@ using WarningSink = std::function<void(const std::string& problem)>;
 // readable (VLRs that do not fit, EVLRs past the end) goes to warn.
 std::string readLasHeader(const LasFile& file, LasHeader& header, const WarningSink& warn);
 
+// The most points the bytes after the point data offset can hold: whole records of the header's
+// length for plain point data; for compressed data the decoder's chunk table is the bound, and
+// this gives the declared count.
+uint64_t pointsTheFileCanHold(const LasHeader& header);
+
 }  // namespace las

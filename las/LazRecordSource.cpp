@@ -12,6 +12,7 @@ LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& heade
   layout.recordLength = header.recordLength;
   layout.pointFormat = header.pointFormat;
   reader_ = std::make_unique<laz::LazPointReader>(path, info, layout);
+  pointsItCanHold_ = reader_->pointsListed();
 }
 
 size_t LazRecordSource::nextRecords(const uint8_t*& first) {

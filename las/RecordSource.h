@@ -19,8 +19,12 @@ class RecordSource {
 
   const std::string& error() const { return error_; }
 
+  // The most points the data can yield, as far as it tells before decoding.
+  uint64_t pointsItCanHold() const { return pointsItCanHold_; }
+
  protected:
   std::string error_;
+  uint64_t pointsItCanHold_ = UINT64_MAX;
 };
 
 }  // namespace las

@@ -124,23 +124,28 @@ class ReplacementFile {
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   OdPointCloudScanDatabaseImpl database;
   database.fillFrom(summary);
+  // Links at the output stay links: the scan replaces the file they lead to.
+  const OdString target = odLinkTarget(path);
+  if (target.isEmpty()) throw OdError_FileException(eFileAccessErr, path);
   // A write-protected output stays as it is, as when the scan was written into it in place.
-  if (odPathKind(path) != OdPathKind::kMissing && !odrxSystemServices()->accessFile(path, kFileWrite))
+  if (odPathKind(target) != OdPathKind::kMissing && !odrxSystemServices()->accessFile(target, kFileWrite))
     throw OdError_FileException(eFileAccessErr, path);
-  ReplacementFile replacement(path);
+  ReplacementFile replacement(target);
+  // The user named the output, not the file beside it or the one its links lead to.
+  const auto namedByUser = [&](const OdString& name) { return name == replacement.path() || name == target; };
   try {
     OdStreamBufPtr output =
         odrxSystemServices()->createFile(replacement.path(), kFileWrite, kShareReadWrite, kCreateNew);
     database.writeToStream(output.get());
+    output.release();
+    replacement.commit();
   } catch (const OdError_FileNotFound& error) {
-    // The user named the output, not the file beside it.
-    if (error.fileName() != replacement.path()) throw;
+    if (!namedByUser(error.fileName())) throw;
     throw OdError_FileNotFound(path);
   } catch (const OdError_FileException& error) {
-    if (error.fileName() != replacement.path()) throw;
+    if (!namedByUser(error.fileName())) throw;
     throw OdError_FileException(error.code(), path);
   }
-  replacement.commit();
   // The data files go only once the whole RCS file is in place.
   if (summary.voxels) {
     for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) odrcsDeleteTempFile(voxel->filePath());

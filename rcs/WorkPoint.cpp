@@ -5,6 +5,7 @@
 #include "OdError.h"
 #include "RxKit.h"
 #include "SystemServices.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -143,7 +144,9 @@ OdString odrcsNewTempFileName() {
   const OdString folder = services->getTempPath();
   // An empty folder would put the files in the current folder, the user's, not the system's.
   if (folder.isEmpty()) throw OdError(L"The system temporary folder is missing: no temporary file can be made");
-  return folder + services->createGuidString();
+  OdString name = folder + services->createGuidString();
+  odTempFileNamed(name);
+  return name;
 }
 
 OdStreamBufPtr odrcsOpenForReading(const OdString& path) {

@@ -37,8 +37,9 @@ void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf&
 // +0.0 for a value whose exponent field is 0 or 2047, else the value.
 double odrcsSanitizeCoordinate(double value);
 
-// A fresh temporary file path: the system temporary directory followed by new GUID text; raises
-// OdError when the system has no temporary directory.
+// A fresh temporary file path: the system temporary directory followed by new GUID text, entered
+// in the run's list of temporary files (TempFileRegistry.h); raises OdError when the system has no
+// temporary directory.
 OdString odrcsNewTempFileName();
 
 // Deletes a temporary file by opening it delete-on-close (no access, share none,

@@ -12,6 +12,7 @@
 #include "FileShareTable.h"
 #include "OdErrorTypes.h"
 #include "SystemServices.h"
+#include "TempFileRegistry.h"
 
 struct OdFileHandle::Native {
   int fd = -1;
@@ -99,7 +100,10 @@ void deleteIfSameFile(const std::string& path, const OdFileIdentity& identity) {
 void OdFileHandle::Native::closeLocked() noexcept {
   if (fd < 0) return;
   const std::string toDelete = OdFileShareTable::instance().unregister(identity, token);
-  if (!toDelete.empty()) deleteIfSameFile(toDelete, identity);
+  if (!toDelete.empty()) {
+    deleteIfSameFile(toDelete, identity);
+    odTempFileGone(toDelete);
+  }
   ::close(fd);
   fd = -1;
 }

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "OdErrorTypes.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -23,6 +25,28 @@ bool syncByName(const std::string& nativePath, int flags) {
   const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a file system that cannot sync
   ::close(fd);
   return synced;
+}
+
+// As many links as the system itself follows before it calls it a loop.
+constexpr int kMaxLinkHops = 40;
+
+// The text of the link at path; false when path is no link.
+bool readLinkText(const std::string& path, std::string& text) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      text.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 OdResult replaceErrorCode(int error) {
@@ -58,6 +82,25 @@ bool odIsSameFile(const OdString& first, const OdString& second) {
   return statOf(first, a) && statOf(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+OdString odLinkTarget(const OdString& path) {
+  if (path.isEmpty()) return path;
+  const std::string given = path.toUtf8();
+  std::string current = given;
+  std::string text;
+  for (int hops = 0; readLinkText(current, text); ++hops) {
+    if (hops == kMaxLinkHops || text.empty()) return OdString();
+    current = text[0] == '/' ? text : folderOf(current) + text;
+  }
+  // The name reached must be the file the system opens through the links, or nothing at all.
+  struct stat opened {};
+  struct stat reached {};
+  const bool exists = ::stat(given.c_str(), &opened) == 0;
+  const bool found = ::lstat(current.c_str(), &reached) == 0;
+  if (exists != found || (exists && (opened.st_dev != reached.st_dev || opened.st_ino != reached.st_ino)))
+    return OdString();
+  return current == given ? path : OdString(current, CP_UTF_8);
+}
+
 OdString odFolderOfPath(const OdString& path) {
   const std::wstring& text = path.wstr();
   const std::wstring::size_type slash = text.find_last_of(L'/');
@@ -73,8 +116,13 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
   if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
+  odTempFileGone(from);
   const OdString folder = odFolderOfPath(target);
   syncByName(folder.isEmpty() ? std::string(".") : folder.toUtf8(), O_RDONLY | O_DIRECTORY);
 }
 
-bool odRemoveFile(const OdString& path) { return !path.isEmpty() && ::unlink(path.toUtf8().c_str()) == 0; }
+bool odRemoveFile(const OdString& path) {
+  if (path.isEmpty() || ::unlink(path.toUtf8().c_str()) != 0) return false;
+  odTempFileGone(path);
+  return true;
+}

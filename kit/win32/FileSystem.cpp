@@ -105,6 +105,28 @@ bool odIsSameFile(const OdString& first, const OdString& second) {
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+OdString odLinkTarget(const OdString& path) {
+  if (path.isEmpty()) return path;
+  const DWORD attributes = GetFileAttributesW(systemPathOf(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  // The system names the file the link leads to; a link that leads nowhere is left as it is.
+  const Handle file(openToQuery(path));
+  if (!file.valid()) return path;
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file.get(), &target[0], static_cast<DWORD>(target.size()), 0);
+  if (length >= target.size()) {
+    target.resize(length);
+    length = GetFinalPathNameByHandleW(file.get(), &target[0], static_cast<DWORD>(target.size()), 0);
+  }
+  if (length == 0 || length >= target.size()) return OdString();
+  target.resize(length);
+  // "\\?\C:\..." and "\\?\UNC\server\..." back to the spelling the rest of the kit takes.
+  const std::wstring kUncPrefix = L"\\\\?\\UNC\\";
+  if (target.compare(0, kUncPrefix.size(), kUncPrefix) == 0) return OdString(L"\\\\" + target.substr(kUncPrefix.size()));
+  if (target.compare(0, 4, L"\\\\?\\") == 0) return OdString(target.substr(4));
+  return OdString(target);
+}
+
 OdString odFolderOfPath(const OdString& path) {
   const std::wstring& text = path.wstr();
   // Either slash separates; "C:name" is a name in the current folder of drive C.

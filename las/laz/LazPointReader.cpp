@@ -101,6 +101,8 @@ class LazPointReader::Impl {
     return n;
   }
 
+  uint64_t pointsListed() const { return pointsListed_; }
+
   std::string describe(const std::string& what) const {
     return path_ + ": " + what + " (after " + std::to_string(delivered_) + " of " + std::to_string(pointCount_) +
            " points)";
@@ -114,6 +116,7 @@ class LazPointReader::Impl {
                        layout.recordLength);
     const uint16_t length = layout.recordLength;
     if (table.problem.empty()) {
+      pointsListed_ = table.pointsCovered;
       if (table.pointsCovered < pointCount_) {
         shortfall_ = "the chunk table lists only " + std::to_string(table.pointsCovered) + " points";
       }
@@ -148,6 +151,7 @@ class LazPointReader::Impl {
   std::unique_ptr<BlockSource> source_;
   uint64_t delivered_ = 0;
   std::string shortfall_;
+  uint64_t pointsListed_ = pointCount_;
 };
 
 LazPointReader::LazPointReader(const std::string& path, const LaszipInfo& info, const LazLayout& layout,
@@ -163,6 +167,8 @@ LazPointReader::LazPointReader(const std::string& path, const LaszipInfo& info, 
 }
 
 LazPointReader::~LazPointReader() = default;
+
+uint64_t LazPointReader::pointsListed() const { return impl_->pointsListed(); }
 
 const uint8_t* LazPointReader::nextBlock() {
   if (!impl_ || !error_.empty()) return nullptr;

@@ -73,6 +73,10 @@ class LazPointReader {
 
   const std::string& error() const { return error_; }
 
+  // The points the chunk table lists, at most the header's count; the header's count when the
+  // file has no usable table.
+  uint64_t pointsListed() const;
+
  private:
   class Impl;
   const uint8_t* nextBlock();

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ConvertLas.h"
 #include "LasFiles.h"
+#include "LasHeaderPatch.h"
 
 namespace veltrax {
 namespace {
 
+using test::declarePointCount;
 using test::TempLasFile;
 using vxsample::LasSampleOptions;
 using vxsample::SamplePoint;
@@ -114,7 +117,8 @@ TEST(LasPointLoading, a_file_that_cannot_be_opened_is_not_found) {
 }
 
 // A file that yields no point appends nothing and says why on its own line, as the reader's own
-// errors do: one that declares none fails; one whose points are all cut off loads nothing.
+// errors do: one that declares none fails; one that holds fewer records than it declares is
+// damaged and fails before anything is reserved.
 struct NoPointsCase {
   const char* name;
   long bytesCut;  // from the end of a file of 50 points of 34 bytes
@@ -148,37 +152,63 @@ TEST_P(LasPointLoadingNoPoints, says_why_and_appends_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingNoPoints,
                          ::testing::Values(NoPointsCase{"declared", 0, 0, "the header declares no points", LasReadFailed},
-                                           NoPointsCase{"cut_off", 50 * 34, 50, "no point could be read", Success},
-                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50, "no point could be read", Success}),
+                                           NoPointsCase{"cut_off", 50 * 34, 50,
+                                                        "the header declares 50 points, the file holds at most 0",
+                                                        FileNotFound},
+                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50,
+                                                        "the header declares 50 points, the file holds at most 0",
+                                                        FileNotFound},
+                                           NoPointsCase{"last_point_cut", 1, 50,
+                                                        "the header declares 50 points, the file holds at most 49",
+                                                        FileNotFound}),
                          [](const ::testing::TestParamInfo<NoPointsCase>& info) { return std::string(info.param.name); });
 
-TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
-  TempLasFile file("short.las");
-  file.writeLine(50);
-  const long recordLength = 34;  // point format 3
-  struct stat st {};
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  file.truncateTo(static_cast<long>(st.st_size) - 10 * recordLength - 5);
+// A count the file cannot hold fails before anything is reserved: for plain records their bytes
+// are the bound, for compressed ones the points their chunk table lists (a chunk of the fixed
+// size counts as full).
+struct LyingCountCase {
+  const char* name;
+  const char* fixture;  // empty: 300 plain records
+  uint32_t declared;
+  uint64_t holds;
+};
 
-  std::vector<int32_t> progress;
-  PtsPointArray records;
-  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, recordProgress, &progress), Success);
-  EXPECT_EQ(records.size(), 39u);
-  EXPECT_EQ(records.back().x, 38 * 10 * 0.01);
-  EXPECT_EQ(progress, std::vector<int32_t>{100});
+class LasPointLoadingLyingCount : public ::testing::TestWithParam<LyingCountCase> {};
+
+TEST_P(LasPointLoadingLyingCount, fails_with_its_reason_and_appends_nothing) {
+  const LyingCountCase& c = GetParam();
+  TempLasFile file("lying.las");
+  if (*c.fixture == '\0') {
+    file.writeLine(300);
+  } else {
+    std::ifstream in(std::string(VX_LAS_FIXTURES) + "/" + c.fixture, std::ios::binary);
+    std::ofstream(file.path(), std::ios::binary) << in.rdbuf();
+  }
+  declarePointCount(file.path(), c.declared);
+  PtsPointArray records(3);
+  ::testing::internal::CaptureStderr();
+  const int32_t code = loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, FileNotFound);
+  EXPECT_EQ(records.size(), 3u);
+  EXPECT_EQ(said, file.path() + ": the header declares " + std::to_string(c.declared) + " points, the file holds at most " +
+                      std::to_string(c.holds) + "\n");
 }
 
+INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingLyingCount,
+                         ::testing::Values(LyingCountCase{"plain_one_more", "", 301, 300},
+                                           LyingCountCase{"plain_4g", "", 4294967295u, 300},
+                                           // One chunk of the fixed size 50,000 for its 1,247 points.
+                                           LyingCountCase{"laz_chunk_and_one", "1815.laz", 50001, 50000},
+                                           LyingCountCase{"laz_4g", "1815.laz", 4294967295u, 50000}),
+                         [](const ::testing::TestParamInfo<LyingCountCase>& info) { return std::string(info.param.name); });
+
 // The records are decoded by several threads, a share of each run apiece: every record lands in
-// its own place, the file's order, whatever thread decoded it; a file cut short keeps what it has.
+// its own place, the file's order, whatever thread decoded it, however the last run ends.
 TEST(LasPointLoading, records_shared_among_threads_keep_the_file_order) {
-  const uint64_t declared = 200003;  // several shares of a run
-  for (const uint64_t cutAfter : {declared, uint64_t(131072), uint64_t(65537)}) {
+  for (const uint64_t cutAfter : {uint64_t(200003), uint64_t(131072), uint64_t(65537)}) {
     TempLasFile file("many.las");
-    file.writeLine(declared);
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    const long recordLength = 34;
-    file.truncateTo(static_cast<long>(st.st_size) - static_cast<long>(declared - cutAfter) * recordLength);
+    file.writeLine(cutAfter);
     PtsPointArray records(3);
     ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
     ASSERT_EQ(records.size(), 3 + cutAfter);

@@ -1,6 +1,7 @@
 // The converter program as a user may misuse it: a failed or concurrent write, the input named as
-// the output, a pipe or folder where a file belongs, a file name that is not UTF-8. Each case runs
-// the program in a child process with a time limit, so a hang fails the test instead of stalling it.
+// the output, a pipe or folder where a file belongs, links at the output, a file name that is not
+// UTF-8, limits and stop signals. Each case runs the program in a child process with a time limit,
+// so a hang fails the test instead of stalling it.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "LasHeaderPatch.h"
 #include "LasSampleWriter.h"
 #include "RcsReader.h"
 #include "TempFolder.h"
@@ -38,6 +40,7 @@ std::string readAll(const std::string& path) {
 struct ChildRun {
   bool timedOut = false;
   int exitCode = -1000;  // as a signed 8-bit value, as Linux reports -4 as 252
+  int status = 0;        // as waitpid gives it
   std::string out;
   std::string err;
 };
@@ -45,6 +48,8 @@ struct ChildRun {
 struct ChildLimits {
   rlim_t fileSizeCap = RLIM_INFINITY;  // as a full disk would stop the writes
   std::string tempDir;                 // the writer's temporary folder; inherited when empty
+  rlim_t addressSpaceCap = RLIM_INFINITY;
+  bool stdoutIsPipe = false;           // nobody reads it; the program writes little there
 };
 
 // A started converter program; finish() waits for it within the time limit.
@@ -55,6 +60,8 @@ class VeltraxChild {
     m_pid = ::fork();
     if (m_pid == 0) runInChild(args, limits);
   }
+
+  pid_t pid() const { return m_pid; }
 
   ChildRun finish() {
     ChildRun run;
@@ -69,6 +76,7 @@ class VeltraxChild {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    run.status = status;
     if (!run.timedOut && WIFEXITED(status)) run.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
     run.out = readAll(m_outPath);
     run.err = readAll(m_errPath);
@@ -82,11 +90,15 @@ class VeltraxChild {
     const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    int pipeEnds[2];
+    if (limits.stdoutIsPipe && (::pipe(pipeEnds) != 0 || ::dup2(pipeEnds[1], 1) < 0)) ::_exit(122);
     if (limits.fileSizeCap != RLIM_INFINITY) {
-      // The logs are open already; a capped write then fails instead of killing the program.
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit cap{limits.fileSizeCap, limits.fileSizeCap};
       ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    if (limits.addressSpaceCap != RLIM_INFINITY) {
+      const rlimit cap{limits.addressSpaceCap, limits.addressSpaceCap};
+      ::setrlimit(RLIMIT_AS, &cap);
     }
     if (!limits.tempDir.empty()) ::setenv("TMPDIR", limits.tempDir.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(VX_VELTRAX_PATH)};
@@ -137,7 +149,9 @@ class OutputSafety : public ::testing::Test {
     return VeltraxChild(m_temp.path() + "/logs", args, limits).finish();
   }
   VeltraxChild start(const std::vector<std::string>& args) const {
-    return VeltraxChild(m_temp.path() + "/logs", args, ChildLimits{RLIM_INFINITY, tempDir()});
+    ChildLimits limits;
+    limits.tempDir = tempDir();
+    return VeltraxChild(m_temp.path() + "/logs", args, limits);
   }
 
   // Names in the work folder, sorted.
@@ -171,6 +185,8 @@ ScanShape shapeOf(const std::string& path) {
   return {reader.fileSize(), reader.header().totalPointCount, reader.header().translation.x};
 }
 
+// The cap of the file size stops the final write; the program is not killed by the limit's
+// signal but fails with its reason.
 TEST_F(OutputSafety, failed_rewrite_leaves_the_previous_scan_byte_for_byte) {
   const std::string small = writeGrid("small.las", 300);
   const std::string big = writeGrid("big.las", 4000);
@@ -184,10 +200,13 @@ TEST_F(OutputSafety, failed_rewrite_leaves_the_previous_scan_byte_for_byte) {
   ASSERT_LT(previous.size(), bigScanSize);
 
   // Room for the temporary files, not for the new scan: the final write fails part-way.
-  const ChildRun r = run({big, output}, ChildLimits{(intakeSize + bigScanSize) / 2, ""});
+  ChildLimits capped;
+  capped.fileSizeCap = (intakeSize + bigScanSize) / 2;
+  const ChildRun r = run({big, output}, capped);
   ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
   EXPECT_EQ(r.exitCode, -4);
-  EXPECT_EQ(r.out, "File write error: \"" + output + "\"");
+  EXPECT_EQ(r.out, "File write error: \"" + output + "\"\n");
   EXPECT_EQ(r.err, "Error: RCS write failed\n");
   EXPECT_EQ(readAll(output), previous);
   EXPECT_EQ(workFiles(), (std::vector<std::string>{"big.las", "big.rcs", "out.rcs", "small.las"}));
@@ -274,5 +293,108 @@ TEST_F(OutputSafety, an_output_name_that_is_not_utf8_is_written_under_exactly_th
   EXPECT_EQ(workFiles(), (std::vector<std::string>{name, "scan.las"}));
   EXPECT_GT(shapeOf(at(name)).points, 0u);
 }
+
+// A link at the output stays a link: the scan replaces the file it leads to, in another folder,
+// and a link that leads to no file yet gets its file.
+class OutputSafetyLink : public OutputSafety, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OutputSafetyLink, gets_the_scan_written_through_it) {
+  const bool targetExists = GetParam();
+  const std::string input = writeGrid("scan.las", 400);
+  std::filesystem::create_directory(at("other"));
+  const std::string target = at("other/real.rcs");
+  if (targetExists) {
+    ASSERT_EQ(run({writeGrid("old.las", 900, 50.0), target}).exitCode, 0);
+    std::filesystem::remove(at("old.las"));
+  }
+  ASSERT_EQ(::symlink("other/real.rcs", at("link.rcs").c_str()), 0);
+
+  const ChildRun r = run({input, at("link.rcs")});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  ASSERT_TRUE(std::filesystem::is_symlink(at("link.rcs")));
+  EXPECT_EQ(std::filesystem::read_symlink(at("link.rcs")), "other/real.rcs");
+  ASSERT_TRUE(std::filesystem::is_regular_file(target));
+  EXPECT_EQ(shapeOf(target).points, 400u);
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"link.rcs", "other", "scan.las"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at("other")), {}), 1) << "no file left beside the scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(TargetThereOrNot, OutputSafetyLink, ::testing::Bool());
+
+// A link to the program's own standard output, a pipe here, is refused as the pipe itself would be
+// and never replaced by a file.
+TEST_F(OutputSafety, a_link_to_standard_output_is_refused_and_stays_a_link) {
+  const std::string input = writeGrid("scan.las", 200);
+  const std::string output = at("stdout.rcs");
+  ASSERT_EQ(::symlink("/proc/self/fd/1", output.c_str()), 0);
+  ChildLimits limits;
+  limits.stdoutIsPipe = true;
+  const ChildRun r = run({input, output}, limits);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(r.err, output + ": the output path names something other than a regular file\nError: Invalid parameter\n");
+  ASSERT_TRUE(std::filesystem::is_symlink(output));
+  EXPECT_EQ(std::filesystem::read_symlink(output), "/proc/self/fd/1");
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"scan.las", "stdout.rcs"}));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A header that promises more points than the file can hold fails at once with its reason, under
+// a memory limit far below what the promised points would take.
+class OutputSafetyLyingCount : public OutputSafety, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(OutputSafetyLyingCount, fails_at_once_with_its_reason) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+  const std::string input = writeGrid("lying.las", 300);
+  veltrax::test::declarePointCount(input, GetParam());
+  ChildLimits limits;
+  limits.addressSpaceCap = rlim_t{2} << 30;
+  const ChildRun r = run({input, at("out.rcs")}, limits);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, -2);
+  EXPECT_EQ(r.err, input + ": the header declares " + std::to_string(GetParam()) +
+                       " points, the file holds at most 300\nError: File not found\n");
+  EXPECT_EQ(workFiles(), std::vector<std::string>{"lying.las"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, OutputSafetyLyingCount, ::testing::Values(301u, 268435456u, 4294967295u));
+
+// A run told to stop removes the temporary files it made, and the file beside the output, and
+// ends with 128 + the signal's number.
+class OutputSafetyStopped : public OutputSafety, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OutputSafetyStopped, leaves_no_temporary_file) {
+  const std::string input = writeGrid("scan.las", 600000);
+  VeltraxChild child = start({input, at("out.rcs")});
+  // Stopped while it works: once its first temporary file is there.
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  while (std::filesystem::is_empty(tempDir()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(std::filesystem::is_empty(tempDir())) << "no temporary file appeared";
+  ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
+  const ChildRun r = child.finish();
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 128 + GetParam());
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir()));
+  const std::vector<std::string> left = workFiles();
+  EXPECT_TRUE(left == std::vector<std::string>{"scan.las"} ||
+              left == (std::vector<std::string>{"out.rcs", "scan.las"}))
+      << "only the input, and the scan when it was whole before the signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OutputSafetyStopped, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 }  // namespace

@@ -55,14 +55,14 @@ TEST_F(RcsWriteStep, refuses_no_path_or_no_records_without_starting_the_kit) {
   EXPECT_TRUE(printed().empty());
 }
 
-// Any failure of the writer prints the kit error's description once, without a
-// line break, returns RcsWriteFailed and leaves the kit stopped.
+// Any failure of the writer prints the kit error's description once, on a line of its
+// own, returns RcsWriteFailed and leaves the kit stopped.
 TEST_F(RcsWriteStep, a_writer_failure_prints_the_kit_error_and_stops_the_kit) {
   const auto records = someRecords();
   const std::string path = "/nonexistent-folder/out.rcs";
   EXPECT_EQ(writeRcsFromPoints(path.c_str(), records, true, true), RcsWriteFailed);
   EXPECT_FALSE(printed().empty());
-  EXPECT_NE(printed().back(), L'\n');
+  EXPECT_EQ(printed().find(L'\n'), printed().size() - 1) << "the description ends its one line";
   EXPECT_FALSE(odrxIsInitialized());
   EXPECT_EQ(records.use_count(), 1);  // the data source and its iterator are gone
 

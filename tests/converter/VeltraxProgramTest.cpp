@@ -88,16 +88,17 @@ TEST(VeltraxProgram, a_file_without_points_is_a_read_failure) {
   EXPECT_EQ(r.err, in.path() + ": the header declares no points\nError: LAS read failed\n");
 }
 
-// Nothing read leaves no records, which the writing step refuses as an invalid parameter.
-TEST(VeltraxProgram, a_file_whose_points_cannot_be_read_says_why_and_fails) {
+// A header that declares more points than the file holds is damaged: nothing is loaded.
+TEST(VeltraxProgram, a_file_holding_fewer_points_than_declared_says_why_and_fails) {
   TempLasFile in("cut.las");
   in.writeLine(50);
   struct stat st {};
   ASSERT_EQ(stat(in.c_str(), &st), 0);
   in.truncateTo(static_cast<long>(st.st_size) - 50 * 34);  // every record of point format 3 gone
   const ProgramRun r = runVeltrax({in.path(), in.path() + ".rcs"});
-  EXPECT_EQ(r.exitCode, -1);
-  const std::string tail = in.path() + ": no point could be read\nError: Invalid parameter\n";
+  EXPECT_EQ(r.exitCode, -2);
+  const std::string tail =
+      in.path() + ": the header declares 50 points, the file holds at most 0\nError: File not found\n";
   ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
 }
@@ -110,8 +111,8 @@ TEST(VeltraxProgram, a_writer_failure_prints_the_kit_error_and_the_error_line) {
   const std::string output = in.path() + ".missing/out.rcs";
   const ProgramRun r = runVeltrax({in.path(), output, "ignored", "arguments"});
   EXPECT_EQ(r.exitCode, -4);
-  EXPECT_FALSE(r.out.empty());
-  EXPECT_EQ(r.out.back() == '\n', false);  // the description is printed without a line break
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "the description ends its one line: " << r.out;
   EXPECT_EQ(r.err, "Error: RCS write failed\n");
   EXPECT_EQ(std::fopen(output.c_str(), "rb"), nullptr);
 }

@@ -53,6 +53,30 @@ TEST_F(FileSystemPaths, same_file_however_it_is_spelt) {
   EXPECT_FALSE(odIsSameFile(at("missing.las"), at("missing.las"))) << "a missing file is no file";
 }
 
+TEST_F(FileSystemPaths, link_target_is_where_a_file_written_at_the_path_lands) {
+  ASSERT_EQ(::symlink("link.las", folder.file("chain.las").c_str()), 0);
+  ASSERT_EQ(::symlink(folder.file("sub/new.rcs").c_str(), folder.file("absolute.rcs").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.rcs", folder.file("loop.rcs").c_str()), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"scan.las", "scan.las"},        {"missing.las", "missing.las"}, {"link.las", "scan.las"},
+      {"chain.las", "scan.las"},       {"dangling.las", "gone.las"},   {"absolute.rcs", "sub/new.rcs"},
+      {"pipe", "pipe"},                {"sub", "sub"}};
+  for (const auto& [name, target] : cases) EXPECT_EQ(odLinkTarget(at(name)), at(target)) << name;
+  EXPECT_EQ(odLinkTarget(at("loop.rcs")), OdString()) << "a loop leads nowhere";
+  EXPECT_EQ(odLinkTarget(OdString()), OdString());
+}
+
+TEST(FileSystem, link_to_a_descriptor_that_names_no_file_leads_nowhere) {
+  TempFolder folder;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string link = folder.file("pipe.rcs");
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), link.c_str()), 0);
+  EXPECT_EQ(odLinkTarget(kitPath(link)), OdString());
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 TEST(FileSystem, folder_of_a_path_keeps_its_separator) {
   EXPECT_EQ(odFolderOfPath(L"/data/scans/out.rcs"), OdString(L"/data/scans/"));
   EXPECT_EQ(odFolderOfPath(L"/out.rcs"), OdString(L"/"));

@@ -1,0 +1,44 @@
+#include "StopRequests.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "FileShareTable.h"
+#include "TempFileRegistry.h"
+
+namespace {
+
+sigset_t stopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+// Runs in ordinary thread context, so it may take locks and free memory.
+[[noreturn]] void stopOnRequest(sigset_t signals) {
+  int signal = 0;
+  while (::sigwait(&signals, &signal) != 0) {
+  }
+  // Held until the end: no file is being made or deleted while the names are taken, and none after.
+  OdFileShareTable::instance().mutex().lock();
+  for (const std::string& name : odTakeTempFileNames()) ::unlink(name.c_str());
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void odHandleStopRequests() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const sigset_t signals = stopSignals();
+  // Every thread started later inherits the mask, so only the waiting thread takes these signals.
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  odTrackTempFiles();
+  std::thread(stopOnRequest, signals).detach();
+}
