@@ -23,8 +23,7 @@ constexpr int64_t kProgressMinimumPoints = 100;
 
 // Makes room for n more records once, so loading never moves them; the new records are not
 // written, so that the threads that decode into them are the first to touch their memory.
-bool growRecords(PtsPointArray& records, int64_t n) {
-  const auto more = static_cast<uint64_t>(n);
+bool growRecords(PtsPointArray& records, uint64_t more) {
   if (more > records.max_size() - records.size()) return false;
   try {
     records.resize(records.size() + static_cast<size_t>(more));
@@ -49,7 +48,7 @@ PtsPoint makeRecord(const las::LasHeader& h, const las::LasPoint& p, bool colour
 }
 
 // A line like the reader's own, naming the file and why it yields no points.
-void reportNoPoints(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
+void reportAbout(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
 
 }  // namespace
 
@@ -63,21 +62,20 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   const int64_t n = reader.pointCount();
   if (n < 1) {
     reader.close();
-    reportNoPoints(path, "the header declares no points");
+    reportAbout(path, "the header declares no points");
     return LasReadFailed;
   }
-  // A count the file cannot hold is a damaged header, not a reason to reserve memory for it.
+  // A count the file cannot hold says the file is damaged or cut short: the points it does hold are
+  // loaded as from any short file, and memory is reserved for them alone, never for the count.
   const uint64_t room = reader.pointsTheFileCanHold();
   if (static_cast<uint64_t>(n) > room) {
-    reader.close();
     const std::string reason =
         "the header declares " + std::to_string(n) + " points, the file holds at most " + std::to_string(room);
-    reportNoPoints(path, reason.c_str());
-    return FileNotFound;
+    reportAbout(path, reason.c_str());
   }
   const bool colourOn = colour && reader.point().hasRgb;
   const size_t base = records.size();
-  if (!growRecords(records, n)) {
+  if (!growRecords(records, std::min(static_cast<uint64_t>(n), room))) {
     reader.close();
     return MemoryAllocationFailed;
   }
@@ -112,7 +110,7 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   reader.close();
   // A damaged file may end before its first point: loading still succeeds with what it read (nothing),
   // and the writer then refuses the empty array; the line says why there is nothing.
-  if (reader.pointsRead() == 0) reportNoPoints(path, "no point could be read");
+  if (reader.pointsRead() == 0) reportAbout(path, "no point could be read");
   if (progress != nullptr) progress(progressContext, 100);
   return Success;
 }

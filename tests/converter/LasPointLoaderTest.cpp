@@ -117,8 +117,7 @@ TEST(LasPointLoading, a_file_that_cannot_be_opened_is_not_found) {
 }
 
 // A file that yields no point appends nothing and says why on its own line, as the reader's own
-// errors do: one that declares none fails; one that holds fewer records than it declares is
-// damaged and fails before anything is reserved.
+// errors do: one that declares none fails; one whose points are all cut off loads nothing.
 struct NoPointsCase {
   const char* name;
   long bytesCut;  // from the end of a file of 50 points of 34 bytes
@@ -152,30 +151,25 @@ TEST_P(LasPointLoadingNoPoints, says_why_and_appends_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingNoPoints,
                          ::testing::Values(NoPointsCase{"declared", 0, 0, "the header declares no points", LasReadFailed},
-                                           NoPointsCase{"cut_off", 50 * 34, 50,
-                                                        "the header declares 50 points, the file holds at most 0",
-                                                        FileNotFound},
-                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50,
-                                                        "the header declares 50 points, the file holds at most 0",
-                                                        FileNotFound},
-                                           NoPointsCase{"last_point_cut", 1, 50,
-                                                        "the header declares 50 points, the file holds at most 49",
-                                                        FileNotFound}),
+                                           NoPointsCase{"cut_off", 50 * 34, 50, "no point could be read", Success},
+                                           NoPointsCase{"first_point_cut", 49 * 34 + 1, 50, "no point could be read", Success}),
                          [](const ::testing::TestParamInfo<NoPointsCase>& info) { return std::string(info.param.name); });
 
-// A count the file cannot hold fails before anything is reserved: for plain records their bytes
-// are the bound, for compressed ones the points their chunk table lists (a chunk of the fixed
-// size counts as full).
+// A count the file cannot hold is said on its own line, and only what the file can hold is
+// reserved: for plain records their bytes are the bound, for compressed ones the points their
+// chunk table lists (a chunk of the fixed size counts as full). The points there load as
+// from any short file.
 struct LyingCountCase {
   const char* name;
   const char* fixture;  // empty: 300 plain records
   uint32_t declared;
   uint64_t holds;
+  uint64_t points;  // what the file really holds
 };
 
 class LasPointLoadingLyingCount : public ::testing::TestWithParam<LyingCountCase> {};
 
-TEST_P(LasPointLoadingLyingCount, fails_with_its_reason_and_appends_nothing) {
+TEST_P(LasPointLoadingLyingCount, says_why_and_loads_the_points_there) {
   const LyingCountCase& c = GetParam();
   TempLasFile file("lying.las");
   if (*c.fixture == '\0') {
@@ -189,26 +183,49 @@ TEST_P(LasPointLoadingLyingCount, fails_with_its_reason_and_appends_nothing) {
   ::testing::internal::CaptureStderr();
   const int32_t code = loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, FileNotFound);
-  EXPECT_EQ(records.size(), 3u);
-  EXPECT_EQ(said, file.path() + ": the header declares " + std::to_string(c.declared) + " points, the file holds at most " +
-                      std::to_string(c.holds) + "\n");
+  EXPECT_EQ(code, Success);
+  EXPECT_EQ(records.size(), 3u + c.points);
+  // The reader's own line on where the records end follows.
+  const std::string line = file.path() + ": the header declares " + std::to_string(c.declared) +
+                           " points, the file holds at most " + std::to_string(c.holds) + "\n";
+  EXPECT_EQ(said.substr(0, line.size()), line) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingLyingCount,
-                         ::testing::Values(LyingCountCase{"plain_one_more", "", 301, 300},
-                                           LyingCountCase{"plain_4g", "", 4294967295u, 300},
+                         ::testing::Values(LyingCountCase{"plain_one_more", "", 301, 300, 300},
+                                           LyingCountCase{"plain_4g", "", 4294967295u, 300, 300},
                                            // One chunk of the fixed size 50,000 for its 1,247 points.
-                                           LyingCountCase{"laz_chunk_and_one", "1815.laz", 50001, 50000},
-                                           LyingCountCase{"laz_4g", "1815.laz", 4294967295u, 50000}),
+                                           LyingCountCase{"laz_chunk_and_one", "1815.laz", 50001, 50000, 1247},
+                                           LyingCountCase{"laz_4g", "1815.laz", 4294967295u, 50000, 1247}),
                          [](const ::testing::TestParamInfo<LyingCountCase>& info) { return std::string(info.param.name); });
 
+TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
+  TempLasFile file("short.las");
+  file.writeLine(50);
+  const long recordLength = 34;  // point format 3
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  file.truncateTo(static_cast<long>(st.st_size) - 10 * recordLength - 5);
+
+  std::vector<int32_t> progress;
+  PtsPointArray records;
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, recordProgress, &progress), Success);
+  EXPECT_EQ(records.size(), 39u);
+  EXPECT_EQ(records.back().x, 38 * 10 * 0.01);
+  EXPECT_EQ(progress, std::vector<int32_t>{100});
+}
+
 // The records are decoded by several threads, a share of each run apiece: every record lands in
-// its own place, the file's order, whatever thread decoded it, however the last run ends.
+// its own place, the file's order, whatever thread decoded it; a file cut short keeps what it has.
 TEST(LasPointLoading, records_shared_among_threads_keep_the_file_order) {
-  for (const uint64_t cutAfter : {uint64_t(200003), uint64_t(131072), uint64_t(65537)}) {
+  const uint64_t declared = 200003;  // several shares of a run
+  for (const uint64_t cutAfter : {declared, uint64_t(131072), uint64_t(65537)}) {
     TempLasFile file("many.las");
-    file.writeLine(cutAfter);
+    file.writeLine(declared);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    const long recordLength = 34;
+    file.truncateTo(static_cast<long>(st.st_size) - static_cast<long>(declared - cutAfter) * recordLength);
     PtsPointArray records(3);
     ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
     ASSERT_EQ(records.size(), 3 + cutAfter);

@@ -351,11 +351,11 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// A header that promises more points than the file can hold fails at once with its reason, under
-// a memory limit far below what the promised points would take.
+// A header that promises more points than the file can hold says so and converts the points that
+// are there, under a memory limit far below what the promised points would take.
 class OutputSafetyLyingCount : public OutputSafety, public ::testing::WithParamInterface<std::uint32_t> {};
 
-TEST_P(OutputSafetyLyingCount, fails_at_once_with_its_reason) {
+TEST_P(OutputSafetyLyingCount, says_why_and_converts_the_points_there) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
   const std::string input = writeGrid("lying.las", 300);
   veltrax::test::declarePointCount(input, GetParam());
@@ -363,10 +363,11 @@ TEST_P(OutputSafetyLyingCount, fails_at_once_with_its_reason) {
   limits.addressSpaceCap = rlim_t{2} << 30;
   const ChildRun r = run({input, at("out.rcs")}, limits);
   ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, -2);
-  EXPECT_EQ(r.err, input + ": the header declares " + std::to_string(GetParam()) +
-                       " points, the file holds at most 300\nError: File not found\n");
-  EXPECT_EQ(workFiles(), std::vector<std::string>{"lying.las"});
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string declared = std::to_string(GetParam());
+  EXPECT_EQ(r.err, input + ": the header declares " + declared + " points, the file holds at most 300\n" + input +
+                       ": end of file after 300 of " + declared + " points\nDone. 300 points converted.\n");
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"lying.las", "out.rcs"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, OutputSafetyLyingCount, ::testing::Values(301u, 268435456u, 4294967295u));

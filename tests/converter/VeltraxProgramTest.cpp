@@ -88,17 +88,19 @@ TEST(VeltraxProgram, a_file_without_points_is_a_read_failure) {
   EXPECT_EQ(r.err, in.path() + ": the header declares no points\nError: LAS read failed\n");
 }
 
-// A header that declares more points than the file holds is damaged: nothing is loaded.
-TEST(VeltraxProgram, a_file_holding_fewer_points_than_declared_says_why_and_fails) {
+// A file whose points are all cut off says so, and loads nothing, which the writing step refuses
+// as an invalid parameter.
+TEST(VeltraxProgram, a_file_whose_points_cannot_be_read_says_why_and_fails) {
   TempLasFile in("cut.las");
   in.writeLine(50);
   struct stat st {};
   ASSERT_EQ(stat(in.c_str(), &st), 0);
   in.truncateTo(static_cast<long>(st.st_size) - 50 * 34);  // every record of point format 3 gone
   const ProgramRun r = runVeltrax({in.path(), in.path() + ".rcs"});
-  EXPECT_EQ(r.exitCode, -2);
-  const std::string tail =
-      in.path() + ": the header declares 50 points, the file holds at most 0\nError: File not found\n";
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_NE(r.err.find(in.path() + ": the header declares 50 points, the file holds at most 0\n"), std::string::npos)
+      << r.err;
+  const std::string tail = in.path() + ": no point could be read\nError: Invalid parameter\n";
   ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
 }
