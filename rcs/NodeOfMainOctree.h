@@ -1,6 +1,9 @@
 #pragma once
 // Node of the scan's main octree; its leaves are the voxels.
 
+#include <memory>
+#include <vector>
+
 #include "OctreeNode.h"
 #include "OdArray.h"
 #include "OdList.h"
@@ -28,13 +31,34 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   void countPoints(OdUInt64 count, const OdGeExtents3d& box);
   // Appends a copy of the record to the buffer (OdError eOutOfMemory when a chunk cannot be had).
   void bufferPoint(const OdRcsWorkPoint& point);
-  // Appends the buffered records to the voxel file (created when missing) and empties the buffer.
+  // Appends the held and buffered records to the voxel file (named and created when missing),
+  // then frees them.
   void flushPoints();
   // The same in the same pass, followed by the records points[order[0]] ... points[order[count - 1]].
   void flushPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count);
   OdUInt32 bufferedPoints() const { return m_pointStore->total(); }
   const OdRcsWorkPointChunkList& pointStore() const { return *m_pointStore; }
 
+  // A small voxel may keep its records in memory instead of in a voxel file: a file each
+  // costs far more than a few points. Records once written to a file stay in the file.
+  // Whether the buffered records and count more may be held: no file yet, and at most most in all.
+  bool mayHold(std::size_t count, OdUInt32 most) const;
+  // Moves the buffered records, then points[order[0]] ... points[order[count - 1]], into memory.
+  void holdPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count);
+  bool recordsHeld() const { return m_filePath.isEmpty() && m_heldData == nullptr; }
+  OdUInt32 heldPoints() const { return m_heldCount; }
+  // The first count records of the voxel, as a voxel file's reader gives them; OdError(eEndOfFile)
+  // when it holds fewer.
+  void readRecords(OdRcsWorkPoint* out, OdUInt64 count) const;
+  // Lets the records go: frees the held ones, or opens the voxel file delete-on-close and
+  // returns that stream (the file goes when it is released).
+  OdStreamBufPtr releaseRecords();
+
+  // A built small voxel's data, kept in memory instead of a voxel data file; null when its data is in filePath.
+  const std::vector<OdUInt8>* heldData() const { return m_heldData.get(); }
+  void holdData(std::vector<OdUInt8>&& data);
+
+  // The voxel file, or the data file once built; empty while the records or data are held in memory.
   OdString filePath() const { return m_filePath; }
   void setFilePath(const OdString& path) { m_filePath = path; }
   OdUInt64 numPoints() const { return m_numPoints; }
@@ -57,6 +81,9 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   OdArray<OdInt32> m_innerNodeCounts;
   OdArray<OdInt32> m_leafCounts;
   OdInt32 m_levels = 0;
+  std::unique_ptr<OdRcsWorkPoint[]> m_held;
+  OdUInt32 m_heldCount = 0;
+  std::unique_ptr<std::vector<OdUInt8>> m_heldData;
 };
 
 typedef OdCountedPtr<OdRcsNodeOfMainOctree> OdRcsNodeOfMainOctreePtr;
