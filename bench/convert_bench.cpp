@@ -3,7 +3,10 @@
 //
 // BM_ConvertStages drives the writer's own stage calls with a timer around each and
 // reports the seconds of every stage; BM_ConvertLasToRcs runs the plain conversion call;
-// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory.
+// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory;
+// BM_ConvertStagesTinyVoxels converts the reader fixtures whose voxels hold a few points each
+// (rand1_6.las: 50,000 voxels of one point; TO_core_last_zoom.laz: 22,798 voxels of 9 points,
+// half of them of 1 to 5), where fixed costs per voxel, not points, set the time.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -294,6 +297,33 @@ void convertWhole(benchmark::State& state, Scene scene) {
   }
 }
 
+// The reader fixtures with many tiny voxels, by index.
+const char* const kTinyVoxelFixtures[] = {"rand1_6.las", "TO_core_last_zoom.laz"};
+
+void BM_ConvertStagesTinyVoxels(benchmark::State& state) {
+  const std::string name = kTinyVoxelFixtures[state.range(0)];
+  const std::string input = std::string(VX_LAS_FIXTURES) + "/" + name;
+  const std::string output = tempPath("tiny.rcs");
+  state.SetLabel(name);
+  for (auto _ : state) {
+    const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); });
+    if (!run.ok) {
+      state.SkipWithError("conversion failed");
+      break;
+    }
+    double total = 0;
+    for (int stage = 0; stage < kStageCount; ++stage) {
+      state.counters[kStageNames[stage]] = run.report.seconds[stage];
+      total += run.report.seconds[stage];
+    }
+    state.SetIterationTime(total);
+    state.counters["total_s"] = total;
+    state.counters["peak_rss_mb"] = run.peakRssMb;
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+  }
+}
+
 void BM_ConvertStages(benchmark::State& state) { convertByStages(state, Scene::kTerrain); }
 void BM_ConvertStagesSpreadCloud(benchmark::State& state) { convertByStages(state, Scene::kSpread); }
 void BM_ConvertLasToRcs(benchmark::State& state) { convertWhole(state, Scene::kTerrain); }
@@ -308,6 +338,7 @@ void terrainSizes(benchmark::internal::Benchmark* b) { onceEach(b->Arg(5'000'000
 BENCHMARK(BM_ConvertStages)->Apply(terrainSizes);
 BENCHMARK(BM_ConvertLasToRcs)->Apply(terrainSizes);
 BENCHMARK(BM_ConvertStagesSpreadCloud)->Arg(100'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesTinyVoxels)->Arg(0)->Arg(1)->Apply(onceEach);
 BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
 
 }  // namespace
