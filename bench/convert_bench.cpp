@@ -249,9 +249,8 @@ void reportRun(benchmark::State& state, const ChildRun& run, uint64_t count, dou
   state.counters["points_per_second"] = static_cast<double>(count) / seconds;
 }
 
-void convertByStages(benchmark::State& state, Scene scene) {
-  const auto count = static_cast<uint64_t>(state.range(0));
-  const std::string& input = inputOf(count, scene).path();
+// Converts input stage by stage in a child process and reports each stage; count is its number of points.
+void convertInputByStages(benchmark::State& state, const std::string& input, uint64_t count) {
   const std::string output = tempPath("stages.rcs");
   for (auto _ : state) {
     const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); });
@@ -277,6 +276,11 @@ void convertByStages(benchmark::State& state, Scene scene) {
   }
 }
 
+void convertByStages(benchmark::State& state, Scene scene) {
+  const auto count = static_cast<uint64_t>(state.range(0));
+  convertInputByStages(state, inputOf(count, scene).path(), count);
+}
+
 void convertWhole(benchmark::State& state, Scene scene) {
   const auto count = static_cast<uint64_t>(state.range(0));
   const std::string& input = inputOf(count, scene).path();
@@ -297,31 +301,15 @@ void convertWhole(benchmark::State& state, Scene scene) {
   }
 }
 
-// The reader fixtures with many tiny voxels, by index.
-const char* const kTinyVoxelFixtures[] = {"rand1_6.las", "TO_core_last_zoom.laz"};
+// The reader fixtures with many tiny voxels, by index, and their points.
+const struct {
+  const char* name;
+  uint64_t points;
+} kTinyVoxelFixtures[] = {{"rand1_6.las", 50'000}, {"TO_core_last_zoom.laz", 213'093}};
 
 void BM_ConvertStagesTinyVoxels(benchmark::State& state) {
-  const std::string name = kTinyVoxelFixtures[state.range(0)];
-  const std::string input = std::string(VX_LAS_FIXTURES) + "/" + name;
-  const std::string output = tempPath("tiny.rcs");
-  state.SetLabel(name);
-  for (auto _ : state) {
-    const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); });
-    if (!run.ok) {
-      state.SkipWithError("conversion failed");
-      break;
-    }
-    double total = 0;
-    for (int stage = 0; stage < kStageCount; ++stage) {
-      state.counters[kStageNames[stage]] = run.report.seconds[stage];
-      total += run.report.seconds[stage];
-    }
-    state.SetIterationTime(total);
-    state.counters["total_s"] = total;
-    state.counters["peak_rss_mb"] = run.peakRssMb;
-    std::error_code ignored;
-    std::filesystem::remove(output, ignored);
-  }
+  const auto& fixture = kTinyVoxelFixtures[state.range(0)];
+  convertInputByStages(state, std::string(VX_LAS_FIXTURES) + "/" + fixture.name, fixture.points);
 }
 
 void BM_ConvertStages(benchmark::State& state) { convertByStages(state, Scene::kTerrain); }

@@ -30,9 +30,10 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   static constexpr double kInitialLeafSize = 2.5;
   static constexpr double kInitialLeafSizeFixed = 262.0;
   // A voxel of at most this many points keeps them in memory instead of a voxel file, and its
-  // built data instead of a data file, while all such voxels together hold at most kHeldBudget.
+  // built data instead of a data file, while all such voxels together hold at most kHeldBudget
+  // records: no more memory than one round of the distribution takes.
   static constexpr OdUInt32 kMostHeldPerVoxel = 512;
-  static constexpr OdUInt64 kHeldBudget = 4000000;
+  static constexpr OdUInt64 kHeldBudget = 1000000;
 
   // Takes the data source and the settings (never empty: createConverter supplies defaults).
   OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source, OdRcsWriteSettingsPtr settings);
@@ -120,5 +121,6 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   bool normalize = true;
   OdRcsWriteSettingsPtr settings;
   OdUInt32 mostHeldPerVoxel = kMostHeldPerVoxel;
+  OdUInt64 heldBudget = kHeldBudget;
   std::atomic<OdUInt64> heldRecords{0};  // records the voxels hold in memory
 };

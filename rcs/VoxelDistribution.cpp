@@ -443,7 +443,7 @@ void OdPointCloudConverterImpl::storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, c
   const OdUInt64 adding = voxel->bufferedPoints() + count;
   if (adding == 0 && voxel->heldPoints() > 0) return;
   if (voxel->mayHold(count, mostHeldPerVoxel)) {
-    if (heldRecords.fetch_add(adding) + adding <= kHeldBudget) {
+    if (heldRecords.fetch_add(adding) + adding <= heldBudget) {
       try {
         voxel->holdPoints(points, order, count);
       } catch (...) {

@@ -32,6 +32,7 @@ struct Scene {
   float maxPercent = 100.0f;
   OdUInt32 voxelDepth = 0;  // the depth of the scan's voxels, when the scene is about it
   enum Storage { kAnywhere, kAllInMemory, kMemoryAndFiles } storage = kAnywhere;  // where the fast path keeps records
+  OdUInt64 heldBudget = OdPointCloudConverterImpl::kHeldBudget;  // records all voxels may hold in memory
 };
 void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
 
@@ -129,6 +130,7 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
   const std::unique_ptr<OdPointCloudConverterImpl> fast = converterOver(files, scene);
   const std::unique_ptr<OdPointCloudConverterImpl> plain = converterOver(files, scene);
   Probe::holdNothingInMemory(*plain);
+  Probe::setHeldBudget(*fast, scene.heldBudget);
 
   fast->buildOctree();
   plain->createRootCube();
@@ -316,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"huge_coordinates", hugeCoordinates}, Scene{"split_voxel", splitVoxel},
                       Scene{"voxels_of_8_and_9_points", smallVoxels},
                       Scene{"voxels_of_1_to_5_points", voxelsOf1To5Points, 0.0f, 100.0f, 0, Scene::kAllInMemory},
+                      Scene{"tiny_voxels_beyond_the_memory_budget", voxelsOf1To5Points, 0.0f, 100.0f, 0,
+                            Scene::kMemoryAndFiles, 150},
                       Scene{"tiny_voxels_beside_large_ones", tinyBesideLarge, 0.0f, 100.0f, 0, Scene::kMemoryAndFiles}, Scene{"deep_tree", deepTree, 0.0f, 100.0f, 23},
                       Scene{"intensity_window", intensityWindow, 30.0f, 70.0f},
                       Scene{"file_placed_in_two_rounds", twoRounds}),
