@@ -3,9 +3,12 @@
 //
 // BM_ConvertStages drives the writer's own stage calls with a timer around each and
 // reports the seconds of every stage; BM_ConvertLasToRcs runs the plain conversion call;
-// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory.
+// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory;
 // BM_ConvertStagesLaz converts a LAZ file made from simple.laz's chunk (each copy shifted) and
-// BM_ConvertStagesLazTwin the same points as LAS, so that their load stages compare.
+// BM_ConvertStagesLazTwin the same points as LAS, so that their load stages compare;
+// BM_ConvertStagesTinyVoxels converts the reader fixtures whose voxels hold a few points each
+// (rand1_6.las: 50,000 voxels of one point; TO_core_last_zoom.laz: 22,798 voxels of 9 points,
+// half of them of 1 to 5), where fixed costs per voxel, not points, set the time.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -275,9 +278,8 @@ void reportRun(benchmark::State& state, const ChildRun& run, uint64_t count, dou
   state.counters["points_per_second"] = static_cast<double>(count) / seconds;
 }
 
-void convertByStages(benchmark::State& state, Scene scene) {
-  const auto count = static_cast<uint64_t>(state.range(0));
-  const std::string& input = inputOf(count, scene).path();
+// Converts input stage by stage in a child process and reports each stage; count is its number of points.
+void convertInputByStages(benchmark::State& state, const std::string& input, uint64_t count) {
   const std::string output = tempPath("stages.rcs");
   for (auto _ : state) {
     const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); });
@@ -303,6 +305,11 @@ void convertByStages(benchmark::State& state, Scene scene) {
   }
 }
 
+void convertByStages(benchmark::State& state, Scene scene) {
+  const auto count = static_cast<uint64_t>(state.range(0));
+  convertInputByStages(state, inputOf(count, scene).path(), count);
+}
+
 void convertWhole(benchmark::State& state, Scene scene) {
   const auto count = static_cast<uint64_t>(state.range(0));
   const std::string& input = inputOf(count, scene).path();
@@ -321,6 +328,17 @@ void convertWhole(benchmark::State& state, Scene scene) {
     state.SetIterationTime(run.report.seconds[0]);
     reportRun(state, run, count, run.report.seconds[0], output);
   }
+}
+
+// The reader fixtures with many tiny voxels, by index, and their points.
+const struct {
+  const char* name;
+  uint64_t points;
+} kTinyVoxelFixtures[] = {{"rand1_6.las", 50'000}, {"TO_core_last_zoom.laz", 213'093}};
+
+void BM_ConvertStagesTinyVoxels(benchmark::State& state) {
+  const auto& fixture = kTinyVoxelFixtures[state.range(0)];
+  convertInputByStages(state, std::string(VX_LAS_FIXTURES) + "/" + fixture.name, fixture.points);
 }
 
 void BM_ConvertStages(benchmark::State& state) { convertByStages(state, Scene::kTerrain); }
@@ -343,6 +361,7 @@ BENCHMARK(BM_ConvertStagesLaz)->Arg(4'000'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesLazTwin)->Arg(4'000'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertLazToRcs)->Arg(4'000'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesSpreadCloud)->Arg(100'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesTinyVoxels)->Arg(0)->Arg(1)->Apply(onceEach);
 BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "NodeOfMainOctree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
+#include "OdError.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
@@ -11,19 +14,41 @@ constexpr std::size_t kGatherBlock = 256;  // records gathered per write
 
 }  // namespace
 
-OdRcsNodeOfMainOctree::OdRcsNodeOfMainOctree()
-    : m_pointStore(new OdRcsWorkPointChunkList(kChunkCapacity, kFirstChunkCapacity)) {}
+OdRcsNodeOfMainOctree::OdRcsNodeOfMainOctree() = default;
 
 OdRcsNodeOfMainOctree::~OdRcsNodeOfMainOctree() = default;
 
+OdRcsNodeOfMainOctree::VoxelPart& OdRcsNodeOfMainOctree::voxelPart() {
+  if (!m_voxel) {
+    m_voxel.reset(new (std::nothrow) VoxelPart);
+    if (!m_voxel) throw OdError(eOutOfMemory);
+  }
+  return *m_voxel;
+}
+
+const OdRcsWorkPointChunkList& OdRcsNodeOfMainOctree::pointStore() const {
+  static const OdRcsWorkPointChunkList empty(kChunkCapacity, kFirstChunkCapacity);
+  return m_voxel ? m_voxel->pointStore : empty;
+}
+
+const OdArray<OdInt32>& OdRcsNodeOfMainOctree::innerNodeCounts() const {
+  static const OdArray<OdInt32> empty;
+  return m_voxel ? m_voxel->innerNodeCounts : empty;
+}
+
+const OdArray<OdInt32>& OdRcsNodeOfMainOctree::leafCounts() const {
+  static const OdArray<OdInt32> empty;
+  return m_voxel ? m_voxel->leafCounts : empty;
+}
+
 void OdRcsNodeOfMainOctree::setInnerNodeCounts(const OdInt32* counts) {
   if (counts == nullptr) return;
-  m_innerNodeCounts.assign(counts, counts + kDepthSlots);
+  voxelPart().innerNodeCounts.assign(counts, counts + kDepthSlots);
 }
 
 void OdRcsNodeOfMainOctree::setLeafCounts(const OdInt32* counts) {
   if (counts == nullptr) return;
-  m_leafCounts.assign(counts, counts + kDepthSlots);
+  voxelPart().leafCounts.assign(counts, counts + kDepthSlots);
 }
 
 void OdRcsNodeOfMainOctree::countPoint(const OdRcsWorkPoint& point) {
@@ -36,24 +61,88 @@ void OdRcsNodeOfMainOctree::countPoints(OdUInt64 count, const OdGeExtents3d& box
   m_pointBox.addExt(box);
 }
 
-void OdRcsNodeOfMainOctree::bufferPoint(const OdRcsWorkPoint& point) { m_pointStore->append(point); }
+void OdRcsNodeOfMainOctree::bufferPoint(const OdRcsWorkPoint& point) { voxelPart().pointStore.append(point); }
 
 void OdRcsNodeOfMainOctree::flushPoints() { flushPoints(nullptr, nullptr, 0); }
 
 void OdRcsNodeOfMainOctree::flushPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count) {
-  const OdStreamBufPtr out =
-      odrxSystemServices()->createFile(m_filePath, kFileWrite, kShareReadWrite, kOpenAlways);
-  out->seek(0, kSeekFromEnd);
-  for (auto* chunk = m_pointStore->firstChunk(); chunk != nullptr; chunk = chunk->next)
-    odrcsWriteWorkPoints(chunk->records(), chunk->used, *out);
-  OdRcsWorkPoint block[kGatherBlock];
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t n = std::min(count - done, kGatherBlock);
-    for (std::size_t i = 0; i < n; ++i) block[i] = points[order[done + i]];
-    odrcsWriteWorkPoints(block, n, *out);
-    done += n;
+  VoxelPart& voxel = voxelPart();
+  const bool named = !voxel.filePath.isEmpty();
+  if (!named) voxel.filePath = odrcsNewTempFileName();
+  try {
+    const OdStreamBufPtr out =
+        odrxSystemServices()->createFile(voxel.filePath, kFileWrite, kShareReadWrite, kOpenAlways);
+    out->seek(0, kSeekFromEnd);
+    odrcsWriteWorkPoints(voxel.held.get(), voxel.heldCount, *out);
+    for (auto* chunk = voxel.pointStore.firstChunk(); chunk != nullptr; chunk = chunk->next)
+      odrcsWriteWorkPoints(chunk->records(), chunk->used, *out);
+    OdRcsWorkPoint block[kGatherBlock];
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t n = std::min(count - done, kGatherBlock);
+      for (std::size_t i = 0; i < n; ++i) block[i] = points[order[done + i]];
+      odrcsWriteWorkPoints(block, n, *out);
+      done += n;
+    }
+    out->flush();  // a failed final write shows here; the release that closes the file cannot report it
+  } catch (...) {
+    // The records stay where they were, held or buffered, for a voxel that had no file.
+    if (!named) voxel.filePath = OdString();
+    throw;
   }
-  out->flush();  // a failed final write shows here; the release that closes the file cannot report it
   // Emptied only once every record is written, so a failed flush keeps them.
-  m_pointStore->clear();
+  voxel.pointStore.clear();
+  voxel.held.reset();
+  voxel.heldCount = 0;
+}
+
+bool OdRcsNodeOfMainOctree::mayHold(std::size_t count, OdUInt32 most) const {
+  const std::size_t total = std::size_t{heldPoints()} + bufferedPoints() + count;
+  return recordsHeld() && total > 0 && total <= most;
+}
+
+void OdRcsNodeOfMainOctree::holdPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count) {
+  VoxelPart& voxel = voxelPart();
+  const std::size_t total = std::size_t{voxel.heldCount} + voxel.pointStore.total() + count;
+  if (total == voxel.heldCount) return;
+  // Sized exactly: a small voxel's records take what they need and no more.
+  std::unique_ptr<OdRcsWorkPoint[]> held(new (std::nothrow) OdRcsWorkPoint[total]);
+  if (!held) throw OdError(eOutOfMemory);
+  std::copy(voxel.held.get(), voxel.held.get() + voxel.heldCount, held.get());
+  std::size_t at = voxel.heldCount;
+  voxel.pointStore.forEach([&](const OdRcsWorkPoint& p) { held[at++] = p; });
+  for (std::size_t i = 0; i < count; ++i) held[at++] = points[order[i]];
+  // As the record reader gives them back, so a record reads the same from memory as from a file.
+  for (std::size_t i = voxel.heldCount; i < total; ++i) {
+    held[i].x = odrcsSanitizeCoordinate(held[i].x);
+    held[i].y = odrcsSanitizeCoordinate(held[i].y);
+    held[i].z = odrcsSanitizeCoordinate(held[i].z);
+  }
+  voxel.held = std::move(held);
+  voxel.heldCount = static_cast<OdUInt32>(total);
+  voxel.pointStore.clear();
+}
+
+void OdRcsNodeOfMainOctree::readRecords(OdRcsWorkPoint* out, OdUInt64 count) const {
+  if (!recordsHeld()) {
+    const OdStreamBufPtr in = odrcsOpenForReading(m_voxel->filePath);
+    odrcsReadWorkPoints(out, static_cast<std::size_t>(count), *in);
+    return;
+  }
+  if (count > heldPoints()) throw OdError(eEndOfFile);
+  if (count > 0) std::copy(m_voxel->held.get(), m_voxel->held.get() + count, out);
+}
+
+OdStreamBufPtr OdRcsNodeOfMainOctree::releaseRecords() {
+  if (!recordsHeld()) return odrcsOpenForDeletion(m_voxel->filePath);
+  if (m_voxel) {
+    m_voxel->held.reset();
+    m_voxel->heldCount = 0;
+  }
+  return OdStreamBufPtr();
+}
+
+void OdRcsNodeOfMainOctree::holdData(std::vector<OdUInt8>&& data) {
+  VoxelPart& voxel = voxelPart();
+  voxel.heldData.reset(new std::vector<OdUInt8>(std::move(data)));
+  voxel.filePath = OdString();
 }

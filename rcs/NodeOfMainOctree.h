@@ -1,6 +1,9 @@
 #pragma once
 // Node of the scan's main octree; its leaves are the voxels.
 
+#include <memory>
+#include <vector>
+
 #include "OctreeNode.h"
 #include "OdArray.h"
 #include "OdList.h"
@@ -28,35 +31,66 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   void countPoints(OdUInt64 count, const OdGeExtents3d& box);
   // Appends a copy of the record to the buffer (OdError eOutOfMemory when a chunk cannot be had).
   void bufferPoint(const OdRcsWorkPoint& point);
-  // Appends the buffered records to the voxel file (created when missing) and empties the buffer.
+  // Appends the held and buffered records to the voxel file (named and created when missing),
+  // then frees them.
   void flushPoints();
   // The same in the same pass, followed by the records points[order[0]] ... points[order[count - 1]].
   void flushPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count);
-  OdUInt32 bufferedPoints() const { return m_pointStore->total(); }
-  const OdRcsWorkPointChunkList& pointStore() const { return *m_pointStore; }
+  OdUInt32 bufferedPoints() const { return m_voxel ? m_voxel->pointStore.total() : 0; }
+  const OdRcsWorkPointChunkList& pointStore() const;
 
-  OdString filePath() const { return m_filePath; }
-  void setFilePath(const OdString& path) { m_filePath = path; }
+  // A small voxel may keep its records in memory instead of in a voxel file: a file each
+  // costs far more than a few points. Records once written to a file stay in the file.
+  // Whether the buffered records and count more may be held: no file yet, and at most most in all.
+  bool mayHold(std::size_t count, OdUInt32 most) const;
+  // Moves the buffered records, then points[order[0]] ... points[order[count - 1]], into memory.
+  void holdPoints(const OdRcsWorkPoint* points, const OdUInt32* order, std::size_t count);
+  bool recordsHeld() const { return !m_voxel || (m_voxel->filePath.isEmpty() && m_voxel->heldData == nullptr); }
+  OdUInt32 heldPoints() const { return m_voxel ? m_voxel->heldCount : 0; }
+  // The first count records of the voxel, as a voxel file's reader gives them; OdError(eEndOfFile)
+  // when it holds fewer.
+  void readRecords(OdRcsWorkPoint* out, OdUInt64 count) const;
+  // Lets the records go: frees the held ones, or opens the voxel file delete-on-close and
+  // returns that stream (the file goes when it is released).
+  OdStreamBufPtr releaseRecords();
+
+  // A built small voxel's data, kept in memory instead of a voxel data file; null when its data is in filePath.
+  const std::vector<OdUInt8>* heldData() const { return m_voxel ? m_voxel->heldData.get() : nullptr; }
+  void holdData(std::vector<OdUInt8>&& data);
+
+  // The voxel file, or the data file once built; empty while the records or data are held in memory.
+  OdString filePath() const { return m_voxel ? m_voxel->filePath : OdString(); }
+  void setFilePath(const OdString& path) { voxelPart().filePath = path; }
   OdUInt64 numPoints() const { return m_numPoints; }
   void setNumPoints(OdUInt64 count) { m_numPoints = count; }
   const OdGeExtents3d& pointBox() const { return m_pointBox; }
 
-  const OdArray<OdInt32>& innerNodeCounts() const { return m_innerNodeCounts; }
-  const OdArray<OdInt32>& leafCounts() const { return m_leafCounts; }
+  const OdArray<OdInt32>& innerNodeCounts() const;
+  const OdArray<OdInt32>& leafCounts() const;
   // Sets the array to the 32 values; a null pointer leaves it unchanged.
   void setInnerNodeCounts(const OdInt32* counts);
   void setLeafCounts(const OdInt32* counts);
-  OdInt32 levels() const { return m_levels; }
-  void setLevels(OdInt32 levels) { m_levels = levels; }
+  OdInt32 levels() const { return m_voxel ? m_voxel->levels : 0; }
+  void setLevels(OdInt32 levels) { voxelPart().levels = levels; }
 
  private:
+  // What only a voxel uses, made when first needed: a scan has many more inner nodes above
+  // its voxels than voxels, and they need none of it.
+  struct VoxelPart {
+    OdRcsWorkPointChunkList pointStore{kChunkCapacity, kFirstChunkCapacity};
+    OdString filePath;
+    OdArray<OdInt32> innerNodeCounts;
+    OdArray<OdInt32> leafCounts;
+    OdInt32 levels = 0;
+    OdUInt32 heldCount = 0;
+    std::unique_ptr<OdRcsWorkPoint[]> held;
+    std::unique_ptr<std::vector<OdUInt8>> heldData;
+  };
+  VoxelPart& voxelPart();
+
   OdGeExtents3d m_pointBox;
-  OdCountedPtr<OdRcsWorkPointChunkList> m_pointStore;
-  OdString m_filePath;
   OdUInt64 m_numPoints = 0;
-  OdArray<OdInt32> m_innerNodeCounts;
-  OdArray<OdInt32> m_leafCounts;
-  OdInt32 m_levels = 0;
+  std::unique_ptr<VoxelPart> m_voxel;
 };
 
 typedef OdCountedPtr<OdRcsNodeOfMainOctree> OdRcsNodeOfMainOctreePtr;

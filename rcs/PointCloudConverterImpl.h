@@ -1,6 +1,8 @@
 #pragma once
 // The RCS writer's converter: point intake, octree and voxels, voxel builds, RCS file.
 
+#include <atomic>
+
 #include "GeExtents3d.h"
 #include "GePoint3d.h"
 #include "GeVector3d.h"
@@ -27,6 +29,11 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   static constexpr OdUInt64 kSplitThreshold = 524287;      // a voxel this full is split
   static constexpr double kInitialLeafSize = 2.5;
   static constexpr double kInitialLeafSizeFixed = 262.0;
+  // A voxel of at most this many points keeps them in memory instead of a voxel file, and its
+  // built data instead of a data file, while all such voxels together hold at most kHeldBudget
+  // records: no more memory than one round of the distribution takes.
+  static constexpr OdUInt32 kMostHeldPerVoxel = 512;
+  static constexpr OdUInt64 kHeldBudget = 1000000;
 
   // Takes the data source and the settings (never empty: createConverter supplies defaults).
   OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source, OdRcsWriteSettingsPtr settings);
@@ -85,6 +92,10 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void numberVoxels(IntakeBatch& batch) const;
   void orderBySlice(IntakeBatch& batch, IntakeSlice& slice) const;
   void writeVoxelFiles(IntakeBatch& batch);
+  // Appends the buffered records, then points[order[0]] ... points[order[count - 1]], to the
+  // voxel's records: in memory while the voxel is small and the budget lasts, else in its file.
+  void storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint* points, const OdUInt32* order,
+                        std::size_t count);
   OdUInt8 intensityByte(float intensity) const;
   void moveIntoChild(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint& point, bool* usedOctants);
   OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
@@ -109,4 +120,7 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   float minIntensity = 999999.0f;
   bool normalize = true;
   OdRcsWriteSettingsPtr settings;
+  OdUInt32 mostHeldPerVoxel = kMostHeldPerVoxel;
+  OdUInt64 heldBudget = kHeldBudget;
+  std::atomic<OdUInt64> heldRecords{0};  // records the voxels hold in memory
 };

@@ -129,6 +129,11 @@ void OdRcsFileWriter::writePointData() {
   if (const OdRcsVoxelList* const voxels = m_database->m_voxelList) {
     OdRxSystemServices* const services = odrxSystemServices();
     for (const OdRcsNodeOfMainOctree* const voxel : *voxels) {
+      if (const std::vector<OdUInt8>* const held = voxel->heldData()) {
+        m_stream->putBytes(held->data(), held->size());
+        sum += held->size();
+        continue;
+      }
       const OdStreamBufPtr data = services->createFile(voxel->filePath(), kFileRead, kShareReadWrite, kOpenExisting);
       const OdUInt64 length = data->length();
       data->copyDataTo(m_stream.get(), data->tell(), length);

@@ -148,7 +148,8 @@ void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   }
   // The data files go only once the whole RCS file is in place.
   if (summary.voxels) {
-    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) odrcsDeleteTempFile(voxel->filePath());
+    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels)
+      if (voxel->heldData() == nullptr) odrcsDeleteTempFile(voxel->filePath());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "OdError.h"
 #include "OdErrorTypes.h"
@@ -53,22 +55,26 @@ void OdRcsVoxelBuilder::buildVoxel() {
   if (voxel == nullptr) return;
   const OdUInt32 count = static_cast<OdUInt32>(voxel->numPoints());
   loadPoints(count);
+  // A voxel small enough to have held its records keeps its data in memory as well.
+  const bool small = voxel->recordsHeld();
   // Held to the end: the raw points' file goes once the data file has replaced it,
   // or as soon as the build fails.
-  const OdStreamBufPtr oldFile = odrcsOpenForDeletion(voxel->filePath());
+  const OdStreamBufPtr oldFile = voxel->releaseRecords();
   odrcsShuffleFreshlySeeded(points);
   buildTree();
   refineTree();
   collapseSingleChildren();
   estimateNormals();
   orderPoints();
-  writeDataFile(odrcsNewTempFileName());
+  if (small)
+    holdData();
+  else
+    writeDataFile(odrcsNewTempFileName());
 }
 
 void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
   points.setLogicalLength(count);
-  const OdStreamBufPtr in = odrcsOpenForReading(voxel->filePath());
-  for (OdRcsWorkPoint& point : points) odrcsReadWorkPoint(point, *in);
+  voxel->readRecords(points.data(), count);
 }
 
 void OdRcsVoxelBuilder::buildTree() {
@@ -275,7 +281,23 @@ void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
   voxel->setFilePath(path);
 }
 
+void OdRcsVoxelBuilder::holdData() {
+  const std::size_t zeroBytes = (std::size_t{innerNodeCount} + keptCount) * kZeroWordSize;
+  std::vector<OdUInt8> data(zeroBytes + std::size_t{keptCount} * kRcsPackedPointSize, 0);
+  OdUInt8* at = data.data() + zeroBytes;
+  putPackedPoints([&at](const OdRcsPackedPoint& record) {
+    std::memcpy(at, record.bytes(), kRcsPackedPointSize);
+    at += kRcsPackedPointSize;
+  });
+  voxel->holdData(std::move(data));
+}
+
 void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {
+  putPackedPoints([&stream](const OdRcsPackedPoint& record) { stream.putBytes(record.bytes(), kRcsPackedPointSize); });
+}
+
+template <class Put>
+void OdRcsVoxelBuilder::putPackedPoints(Put&& put) {
   const OdGePoint3d& corner = treeRoot->box().minPoint();
   for (OdUInt32 i = 0; i < keptCount; ++i) {
     if (orderedPoints == nullptr) throw OdError_InvalidIndex();
@@ -286,7 +308,7 @@ void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {
                        static_cast<float>((p.z - corner.z) * kMillimetresPerMetre));
     record.setColor(p.color);
     record.setNormalIndex(static_cast<OdUInt16>(p.normalIndex));
-    stream.putBytes(record.bytes(), kRcsPackedPointSize);
+    put(record);
   }
   if (orderedPoints == nullptr) return;
   orderedPoints->clear();

@@ -69,6 +69,11 @@ class OdRcsVoxelBuilder {
   // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
   OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
   void writeDataFile(const OdString& path);
+  // The same bytes as the data file, kept on the voxel.
+  void holdData();
+  // Hands each kept point, in final order, as a packed record to put.
+  template <class Put>
+  void putPackedPoints(Put&& put);
 
   OdRcsNodeOfMainOctree* voxel;
   OdRcsWorkPointArray points;

@@ -429,13 +429,34 @@ void OdPointCloudConverterImpl::writeVoxelFiles(IntakeBatch& batch) {
     const std::size_t n = batch.start[v + 1] - batch.start[v];
     boxes[v] = boxOf(batch.points.data(), order, n);
     voxel->countPoints(n, boxes[v]);
-    voxel->flushPoints(batch.points.data(), order, n);
+    storeVoxelPoints(voxel, batch.points.data(), order, n);
   });
   for (std::size_t v = 0; v < voxelCount; ++v) {
     const OdUInt64 n = batch.start[v + 1] - batch.start[v];
     for (OdRcsOctreeNode* node = batch.voxels[v]->parent(); node != nullptr; node = node->parent())
       static_cast<OdRcsNodeOfMainOctree*>(node)->countPoints(n, boxes[v]);
   }
+}
+
+void OdPointCloudConverterImpl::storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint* points,
+                                                 const OdUInt32* order, std::size_t count) {
+  const OdUInt64 adding = voxel->bufferedPoints() + count;
+  if (adding == 0 && voxel->heldPoints() > 0) return;
+  if (voxel->mayHold(count, mostHeldPerVoxel)) {
+    if (heldRecords.fetch_add(adding) + adding <= heldBudget) {
+      try {
+        voxel->holdPoints(points, order, count);
+      } catch (...) {
+        heldRecords -= adding;
+        throw;
+      }
+      return;
+    }
+    heldRecords -= adding;
+  }
+  const OdUInt64 released = voxel->heldPoints();
+  voxel->flushPoints(points, order, count);
+  heldRecords -= released;
 }
 
 // The intensity scaled to the scan's range, 0 to 255; 255 when every intensity is equal.
@@ -478,8 +499,7 @@ OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::newVoxelChild(OdRcsNodeOfMainO
   parent->setChild(octant, owned.release());
   if (forceVoxel || leafSize >= box.maxPoint().x - box.minPoint().x) {
     child->setLeaf(true);
-    child->setFilePath(odrcsNewTempFileName());
-    voxels.push_back(child);
+    voxels.push_back(child);  // named when its first records go to a file
   }
   return child;
 }

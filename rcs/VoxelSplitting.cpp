@@ -57,6 +57,7 @@ void OdPointCloudConverterImpl::splitOverfullVoxels() {
 
 void OdPointCloudConverterImpl::splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel) {
   voxel->setLeaf(false);
+  // A voxel this full never holds its records in memory.
   OdStreamBufPtr in = odrcsOpenForReading(voxel->filePath());
   bool used[8] = {false, false, false, false, false, false, false, false};
   OdRcsWorkPoint block[kReadBlockRecords];
@@ -72,7 +73,7 @@ void OdPointCloudConverterImpl::splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel)
     }
     for (OdUInt8 octant = 0; octant < 8; ++octant)
       if (OdRcsOctreeNode* const child = voxel->child(octant))
-        static_cast<OdRcsNodeOfMainOctree*>(child)->flushPoints();
+        storeVoxelPoints(static_cast<OdRcsNodeOfMainOctree*>(child), nullptr, nullptr, 0);
   }
 
   const int usedCount = static_cast<int>(std::count(std::begin(used), std::end(used), true));

@@ -24,6 +24,9 @@ struct OdRcsConverterProbe {
   static C& mutate(const C& c) { return const_cast<C&>(c); }
   static OdRcsVoxelList& voxelList(C& c) { return c.voxels; }
   static void setLeafSize(C& c, double size) { c.leafSize = size; }
+  // Every voxel keeps its records in a voxel file and its data in a data file, however small.
+  static void holdNothingInMemory(C& c) { c.mostHeldPerVoxel = 0; }
+  static void setHeldBudget(C& c, OdUInt64 records) { c.heldBudget = records; }
   static OdArray<OdString>& intakeFileList(C& c) { return c.intakeFiles; }
   static void setExtents(C& c, const OdGeExtents3d& box) { c.extents = box; }
   static void setIntensityRange(C& c, float minimum, float maximum) {

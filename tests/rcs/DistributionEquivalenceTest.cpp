@@ -31,6 +31,8 @@ struct Scene {
   float minPercent = 0.0f;
   float maxPercent = 100.0f;
   OdUInt32 voxelDepth = 0;  // the depth of the scan's voxels, when the scene is about it
+  enum Storage { kAnywhere, kAllInMemory, kMemoryAndFiles } storage = kAnywhere;  // where the fast path keeps records
+  OdUInt64 heldBudget = OdPointCloudConverterImpl::kHeldBudget;  // records all voxels may hold in memory
 };
 void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
 
@@ -116,8 +118,8 @@ class DistributionEquivalence : public KitInTempFolder, public ::testing::WithPa
     for (std::size_t i = 0; i < listA.size(); ++i) {
       ASSERT_EQ(pathOf(listA[i]), pathOf(listB[i])) << "voxel " << i;
       EXPECT_EQ(listA[i]->bufferedPoints(), 0u);
-      // Same records in the same order, byte for byte.
-      EXPECT_TRUE(bytesOf(listA[i]->filePath()) == bytesOf(listB[i]->filePath())) << "voxel " << i;
+      // Same records in the same order, byte for byte, wherever each voxel keeps them.
+      EXPECT_TRUE(recordBytesOf(*listA[i]) == recordBytesOf(*listB[i])) << "voxel " << i;
     }
   }
 };
@@ -127,6 +129,8 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
   const std::vector<Points> files = scene.files();
   const std::unique_ptr<OdPointCloudConverterImpl> fast = converterOver(files, scene);
   const std::unique_ptr<OdPointCloudConverterImpl> plain = converterOver(files, scene);
+  Probe::holdNothingInMemory(*plain);
+  Probe::setHeldBudget(*fast, scene.heldBudget);
 
   fast->buildOctree();
   plain->createRootCube();
@@ -140,6 +144,13 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
     EXPECT_EQ(Probe::voxels(*fast).front()->depth(), scene.voxelDepth);
   }
   for (const OdString& path : Probe::intakeFiles(*fast)) EXPECT_FALSE(exists(path));
+  std::size_t held = 0;
+  for (const OdRcsNodeOfMainOctree* voxel : Probe::voxels(*fast)) held += voxel->recordsHeld() ? 1 : 0;
+  if (scene.storage == Scene::kAllInMemory) EXPECT_EQ(held, Probe::voxels(*fast).size());
+  if (scene.storage == Scene::kMemoryAndFiles) {
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, Probe::voxels(*fast).size());
+  }
 }
 
 std::mt19937_64 generator(OdUInt64 seed) { return std::mt19937_64(seed); }
@@ -239,6 +250,31 @@ std::vector<Points> smallVoxels() {
   return files;
 }
 
+// Voxels of 1 to 5 points in a row, their points spread over three files.
+std::vector<Points> voxelsOf1To5Points() {
+  std::vector<Points> files(3);
+  files[0].push_back(at(-100, -100, -100));
+  files[2].push_back(at(100, 100, 100));
+  for (int v = 0; v < 200; ++v)
+    for (int i = 0; i <= v % 5; ++i)
+      files[(v + i) % 3].push_back(at(-90 + 0.9 * v + 0.1 * i, -0.5 + 0.01 * i, 0.5, float(v * 5 + i)));
+  return files;
+}
+
+// Tiny voxels beside large ones (a dense block of 40,000 points) and voxels that start tiny in
+// the first file and outgrow memory in the second, so their held records go to a file first.
+std::vector<Points> tinyBesideLarge() {
+  std::vector<Points> files(2);
+  auto random = generator(23);
+  std::uniform_real_distribution<double> across(-60.0, 60.0);
+  for (int i = 0; i < 3000; ++i) files[i % 2].push_back(at(across(random), across(random), across(random), float(i % 64)));
+  for (int i = 0; i < 40000; ++i) files[i % 2].push_back(at(0.01 * (i % 200), 0.01 * (i / 200), 0.3, float(i % 128)));
+  for (int v = 0; v < 4; ++v)
+    for (int i = 0; i < 700; ++i)
+      files[i < 3 ? 0 : 1].push_back(at(20 + 3.0 * v + 0.002 * i, -20, 20, float(i % 90)));
+  return files;
+}
+
 // A dense start (spacing 0.01, so the leaf size stays 2.5) and points 5000 km out: voxels lie
 // 23 levels down.
 std::vector<Points> deepTree() {
@@ -280,7 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scene{"dense_lattice", denseLattice}, Scene{"sparse_spread", sparseSpread},
                       Scene{"duplicates", duplicates}, Scene{"points_on_mid_planes", onMidPlanes},
                       Scene{"huge_coordinates", hugeCoordinates}, Scene{"split_voxel", splitVoxel},
-                      Scene{"voxels_of_8_and_9_points", smallVoxels}, Scene{"deep_tree", deepTree, 0.0f, 100.0f, 23},
+                      Scene{"voxels_of_8_and_9_points", smallVoxels},
+                      Scene{"voxels_of_1_to_5_points", voxelsOf1To5Points, 0.0f, 100.0f, 0, Scene::kAllInMemory},
+                      Scene{"tiny_voxels_beyond_the_memory_budget", voxelsOf1To5Points, 0.0f, 100.0f, 0,
+                            Scene::kMemoryAndFiles, 150},
+                      Scene{"tiny_voxels_beside_large_ones", tinyBesideLarge, 0.0f, 100.0f, 0, Scene::kMemoryAndFiles}, Scene{"deep_tree", deepTree, 0.0f, 100.0f, 23},
                       Scene{"intensity_window", intensityWindow, 30.0f, 70.0f},
                       Scene{"file_placed_in_two_rounds", twoRounds}),
     [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
@@ -307,6 +347,7 @@ TEST_F(DistributionFailure, short_intake_file_raises_end_of_file_and_stays) {
 TEST_F(DistributionFailure, voxel_files_that_cannot_be_written_fail_the_step) {
   const std::vector<Points> files = denseLattice();
   const std::unique_ptr<OdPointCloudConverterImpl> converter = converterOver(files, Scene{});
+  Probe::holdNothingInMemory(*converter);
   EXPECT_EQ(FileSizeLimit::codeRaisedUnder(1000, [&] { converter->buildOctree(); }), eFileWriteError);
 }
 

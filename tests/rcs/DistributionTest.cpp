@@ -38,6 +38,8 @@ class Distribution : public KitInTempFolder {
   OdPointCloudConverterImpl& converter(const OdPointCloudDataSourcePtr& source,
                                        OdRcsWriteSettingsPtr settings = writeSettings()) {
     m_converter.reset(new OdPointCloudConverterImpl(source, settings));
+    // These are about the voxel files themselves.
+    OdRcsConverterProbe::holdNothingInMemory(*m_converter);
     return *m_converter;
   }
 

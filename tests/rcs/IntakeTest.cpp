@@ -24,6 +24,8 @@ class Intake : public KitInTempFolder {
   OdPointCloudConverterImpl& converterOver(const OdPointCloudDataSourcePtr& source,
                                            OdRcsWriteSettingsPtr settings = writeSettings()) {
     m_converter.reset(new OdPointCloudConverterImpl(source, settings));
+    // Failures are shown on the voxel files and data files.
+    Probe::holdNothingInMemory(*m_converter);
     return *m_converter;
   }
 

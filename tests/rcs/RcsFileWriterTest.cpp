@@ -191,6 +191,22 @@ TEST_F(RcsFileWriter, point_data_is_the_data_files_back_to_back) {
   for (const OdRcsNodeOfMainOctree* node : voxels.list) EXPECT_TRUE(exists(node->filePath())) << "the writer keeps them";
 }
 
+TEST_F(RcsFileWriter, data_held_in_memory_takes_its_place_among_the_data_files) {
+  addThreeVoxels();
+  std::string concatenated;
+  for (const OdRcsNodeOfMainOctree* node : voxels.list) concatenated += bytesOf(node->filePath());
+  OdRcsNodeOfMainOctree* const held = voxels.nodes[1].get();
+  const std::string heldBytes = bytesOf(held->filePath());
+  std::filesystem::remove(held->filePath().toUtf8());
+  held->holdData(std::vector<OdUInt8>(heldBytes.begin(), heldBytes.end()));
+
+  OdPointCloudScanDatabaseImpl db;
+  fill(db);
+  const std::string bytes = write(db);
+  const std::size_t start = kHeadSize + kVoxelCountSize + 3 * kVoxelRecordSize;
+  EXPECT_EQ(bytes.substr(start, concatenated.size()), concatenated);
+}
+
 TEST_F(RcsFileWriter, writes_ten_properties_with_fixed_angles) {
   OdPointCloudScanDatabaseImpl db;
   fill(db);

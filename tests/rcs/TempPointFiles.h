@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include <cstring>
+#include <string>
+
+#include "NodeOfMainOctree.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 #include "WorkPoint.h"
@@ -54,4 +58,20 @@ inline OdRcsWorkPoint workPoint(double x, double y, double z, OdUInt32 color = 0
   point.color = color;
   point.intensity = intensity;
   return point;
+}
+
+// A voxel's records, held in memory or in its voxel file.
+inline std::vector<OdRcsWorkPoint> voxelRecords(const OdRcsNodeOfMainOctree& voxel) {
+  if (!voxel.recordsHeld()) return readVoxelFile(voxel.filePath());
+  std::vector<OdRcsWorkPoint> points(voxel.heldPoints());
+  voxel.readRecords(points.data(), points.size());
+  return points;
+}
+
+// The same as the 40-byte records a voxel file would hold.
+inline std::string recordBytesOf(const OdRcsNodeOfMainOctree& voxel) {
+  const std::vector<OdRcsWorkPoint> points = voxelRecords(voxel);
+  std::string bytes(points.size() * kRcsWorkPointSize, '\0');
+  if (!points.empty()) std::memcpy(&bytes[0], points.data(), bytes.size());
+  return bytes;
 }

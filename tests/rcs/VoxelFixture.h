@@ -53,9 +53,15 @@ class VoxelInTempFolder : public KitInTempFolder {
     return total;
   }
 
+  // The voxel's data, from its data file or held in memory.
+  static std::string dataBytesOf(const OdRcsNodeOfMainOctree& voxel) {
+    if (const std::vector<OdUInt8>* const held = voxel.heldData()) return std::string(held->begin(), held->end());
+    return bytesOf(voxel.filePath());
+  }
+
   // The records after the voxel's zero words, decoded as a reader of the file would.
   static std::vector<StoredPoint> readStoredPoints(const OdRcsNodeOfMainOctree& voxel) {
-    const std::string bytes = bytesOf(voxel.filePath());
+    const std::string bytes = dataBytesOf(voxel);
     const std::size_t words = static_cast<std::size_t>(sum(voxel.innerNodeCounts()) + sum(voxel.leafCounts()));
     std::vector<StoredPoint> stored;
     const OdGePoint3d& c = voxel.box().minPoint();
@@ -77,7 +83,7 @@ class VoxelInTempFolder : public KitInTempFolder {
 
   // The zero words that come before the records.
   static bool zeroWordsLead(const OdRcsNodeOfMainOctree& voxel) {
-    const std::string bytes = bytesOf(voxel.filePath());
+    const std::string bytes = dataBytesOf(voxel);
     const std::size_t words = static_cast<std::size_t>(sum(voxel.innerNodeCounts()) + sum(voxel.leafCounts()));
     if (bytes.size() < 4 * words) return false;
     for (std::size_t i = 0; i < 4 * words; ++i)

@@ -469,6 +469,7 @@ class ConverterVoxelStage : public VoxelProcessing, public ::testing::WithParamI
   void prepare() {
     OdRcsWriteSettingsPtr settings(new OdRcsWriteSettings);
     converter.reset(new OdPointCloudConverterImpl(OdPointCloudDataSourcePtr(new ScatteredSource), settings));
+    OdRcsConverterProbe::holdNothingInMemory(*converter);
     converter->readDataSource();
     converter->buildOctree();
   }
