@@ -3,7 +3,10 @@
 //
 // BM_ConvertStages drives the writer's own stage calls with a timer around each and
 // reports the seconds of every stage; BM_ConvertLasToRcs runs the plain conversion call;
-// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory.
+// BM_ConvertSpreadCloud converts a small cloud spread over 1000 km, for its memory;
+// BM_ConvertStagesTerrestrial a scanned room (density falling with the square of the distance
+// from each scanner, a few far-off returns) and BM_ConvertStagesFloor a dense floor inside
+// large voxels. voxel_cores is the processor time of the voxel stage over its wall time.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -62,13 +65,6 @@ void writeTerrain(const std::string& path, uint64_t count) {
                            vxsample::sphereOverPlane(options, count, count / 4, {150, 150, 30}, 25, 300));
 }
 
-uint64_t mixBits(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
 // Points scattered over 1000 km x 1000 km x 100 km: nearly every point in a voxel of its own.
 void writeSpreadCloud(const std::string& path, uint64_t count) {
   vxsample::LasSampleOptions options;
@@ -79,26 +75,38 @@ void writeSpreadCloud(const std::string& path, uint64_t count) {
     vxsample::Vec3 at;
     double* const axes[3] = {&at.x, &at.y, &at.z};
     for (int axis = 0; axis < 3; ++axis)
-      *axes[axis] = sides[axis] * static_cast<double>(mixBits(i * 3 + axis) >> 11) / 9007199254740992.0;
+      *axes[axis] = sides[axis] * static_cast<double>(vxsample::mixBits(i * 3 + axis) >> 11) / 9007199254740992.0;
     vxsample::SamplePoint point = vxsample::toSamplePoint(options, at);
     point.intensity = static_cast<uint16_t>(i);
     return point;
   });
 }
 
-enum class Scene { kTerrain, kSpread };
+// A shape of the sample generator, in millimetres.
+void writeShape(const std::string& path, uint64_t count,
+                vxsample::PointGenerator (*shape)(const vxsample::LasSampleOptions&, uint64_t)) {
+  vxsample::LasSampleOptions options;
+  options.pointFormat = 3;
+  options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
+  vxsample::writeLasSample(path, options, count, shape(options, count));
+}
+
+enum class Scene { kTerrain, kSpread, kTerrestrial, kFloor };
 
 // One input file per scene and point count, written on first use and removed at exit.
 class InputFile {
  public:
   InputFile(Scene scene, uint64_t count) : path_(scene == Scene::kTerrain ? givenInput(count) : std::string()) {
     if (!path_.empty()) return;
-    path_ = tempPath((scene == Scene::kTerrain ? "terrain_" : "spread_") + std::to_string(count) + ".las");
+    static const char* const kNames[] = {"terrain_", "spread_", "terrestrial_", "floor_"};
+    path_ = tempPath(kNames[static_cast<int>(scene)] + std::to_string(count) + ".las");
     owned_ = true;
-    if (scene == Scene::kTerrain)
-      writeTerrain(path_, count);
-    else
-      writeSpreadCloud(path_, count);
+    switch (scene) {
+      case Scene::kTerrain: writeTerrain(path_, count); break;
+      case Scene::kSpread: writeSpreadCloud(path_, count); break;
+      case Scene::kTerrestrial: writeShape(path_, count, &vxsample::terrestrialScan); break;
+      case Scene::kFloor: writeShape(path_, count, &vxsample::denseFloor); break;
+    }
   }
   ~InputFile() {
     std::error_code ignored;
@@ -268,6 +276,8 @@ void convertByStages(benchmark::State& state, Scene scene) {
         state.SetLabel(std::string("peak during ") + kStageNames[stage]);
         break;
       }
+    if (run.report.seconds[kVoxelBuilds] > 0)
+      state.counters["voxel_cores"] = run.report.cpuSeconds[kVoxelBuilds] / run.report.seconds[kVoxelBuilds];
     state.SetIterationTime(total);
     state.counters["total_s"] = total;
     reportRun(state, run, count, total, output);
@@ -297,6 +307,8 @@ void convertWhole(benchmark::State& state, Scene scene) {
 void BM_ConvertStages(benchmark::State& state) { convertByStages(state, Scene::kTerrain); }
 void BM_ConvertStagesSpreadCloud(benchmark::State& state) { convertByStages(state, Scene::kSpread); }
 void BM_ConvertLasToRcs(benchmark::State& state) { convertWhole(state, Scene::kTerrain); }
+void BM_ConvertStagesTerrestrial(benchmark::State& state) { convertByStages(state, Scene::kTerrestrial); }
+void BM_ConvertStagesFloor(benchmark::State& state) { convertByStages(state, Scene::kFloor); }
 
 // Memory follows the number of points, not how far they spread.
 void BM_ConvertSpreadCloud(benchmark::State& state) { convertWhole(state, Scene::kSpread); }
@@ -309,6 +321,8 @@ BENCHMARK(BM_ConvertStages)->Apply(terrainSizes);
 BENCHMARK(BM_ConvertLasToRcs)->Apply(terrainSizes);
 BENCHMARK(BM_ConvertStagesSpreadCloud)->Arg(100'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesTerrestrial)->Arg(4'000'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesFloor)->Arg(150'000)->Apply(onceEach);
 
 }  // namespace
 
