@@ -125,23 +125,29 @@ void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 sl
   OdRcsFlatIntraNodeTree::sortSlots(neighbours, 0);
 }
 
-// Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9.
+// Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9. A smaller
+// cube holds no more points (its faces move inward however they round), so the search goes down
+// from h and stops at the first cube holding fewer: mostly the very first, h/2.
 void OdRcsVoxelBuilder::narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell,
                                          float& h, OdArray<OdUInt32>& neighbours) {
-  for (float smaller = 1.0f; smaller < h; smaller = smaller + smaller) {
+  const auto inside = [&](OdUInt32 found, const OdGeExtents3d& cube) {
+    return OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint());
+  };
+  float narrowest = h;
+  for (float smaller = h * 0.5f; smaller >= 1.0f; smaller = smaller * 0.5f) {
     const OdGeExtents3d cube = queryCube(p, smaller, cell);
-    OdUInt32 inside = 0;
-    for (const OdUInt32 found : neighbours)
-      if (OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint())) ++inside;
-    if (inside < kMinNeighbours) continue;
-    std::size_t kept = 0;
-    for (const OdUInt32 found : neighbours)
-      if (OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint()))
-        neighbours[kept++] = found;
-    neighbours.resize(kept);
-    h = smaller;
-    return;
+    OdUInt32 count = 0;
+    for (const OdUInt32 found : neighbours) count += inside(found, cube) ? 1u : 0u;
+    if (count < kMinNeighbours) break;
+    narrowest = smaller;
   }
+  if (narrowest == h) return;
+  const OdGeExtents3d cube = queryCube(p, narrowest, cell);
+  std::size_t kept = 0;
+  for (const OdUInt32 found : neighbours)
+    if (inside(found, cube)) neighbours[kept++] = found;
+  neighbours.resize(kept);
+  h = narrowest;
 }
 
 void OdRcsVoxelBuilder::gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube) {
