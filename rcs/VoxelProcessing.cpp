@@ -182,7 +182,9 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::nextWork(std::unique_lock<OdCr
     }
     // Nothing fits while the largest are built: wait for a batch to end or a loop to be shared.
     if (cursor.isNull() || batchesInFlight == 0) return 0;
+    ++waitingRuns;
     changed.wait(guard);
+    --waitingRuns;
   }
 }
 
@@ -251,7 +253,7 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots, O
 void OdPointCloudConverterImpl::LeafNodeProc::finishBatch(OdUInt64 points) {
   std::lock_guard<OdCriticalSection> guard(lock);
   if (batchesInFlight > 0) --batchesInFlight;
-  changed.notify_all();
+  if (waitingRuns > 0) changed.notify_all();
   if (cursor.isNull()) return;
   cursor->pointsInFlight -= points < cursor->pointsInFlight ? points : cursor->pointsInFlight;
 }

@@ -129,6 +129,7 @@ class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {
   std::condition_variable_any changed;  // a batch ended, a loop was shared, or a loop's parts ended
   std::vector<SharedLoop*> sharedLoops;  // with parts not yet taken
   OdUInt64 batchesInFlight = 0;
+  OdUInt64 waitingRuns = 0;  // in nextWork's wait
   OdUInt64 batchSize = kMaxBatchSize;
   OdRcsVoxelBuild build;
 };
