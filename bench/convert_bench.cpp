@@ -8,7 +8,10 @@
 // BM_ConvertStagesLazTwin the same points as LAS, so that their load stages compare;
 // BM_ConvertStagesTinyVoxels converts the reader fixtures whose voxels hold a few points each
 // (rand1_6.las: 50,000 voxels of one point; TO_core_last_zoom.laz: 22,798 voxels of 9 points,
-// half of them of 1 to 5), where fixed costs per voxel, not points, set the time.
+// half of them of 1 to 5), where fixed costs per voxel, not points, set the time;
+// BM_ConvertStagesTerrestrial converts a scanned room (density falling with the square of the distance
+// from each scanner, a few far-off returns) and BM_ConvertStagesFloor a dense floor inside
+// large voxels. voxel_cores is the processor time of the voxel stage over its wall time.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -69,13 +72,6 @@ void writeTerrain(const std::string& path, uint64_t count) {
                            vxsample::sphereOverPlane(options, count, count / 4, {150, 150, 30}, 25, 300));
 }
 
-uint64_t mixBits(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
 // Points scattered over 1000 km x 1000 km x 100 km: nearly every point in a voxel of its own.
 void writeSpreadCloud(const std::string& path, uint64_t count) {
   vxsample::LasSampleOptions options;
@@ -86,7 +82,7 @@ void writeSpreadCloud(const std::string& path, uint64_t count) {
     vxsample::Vec3 at;
     double* const axes[3] = {&at.x, &at.y, &at.z};
     for (int axis = 0; axis < 3; ++axis)
-      *axes[axis] = sides[axis] * static_cast<double>(mixBits(i * 3 + axis) >> 11) / 9007199254740992.0;
+      *axes[axis] = sides[axis] * static_cast<double>(vxsample::mixBits(i * 3 + axis) >> 11) / 9007199254740992.0;
     vxsample::SamplePoint point = vxsample::toSamplePoint(options, at);
     point.intensity = static_cast<uint16_t>(i);
     return point;
@@ -99,11 +95,20 @@ void writeLaz(const std::string& path, uint64_t count) {
   generator.writeSpread(path, generator.copiesFor(count));
 }
 
-enum class Scene { kTerrain, kSpread, kLaz, kLazTwin };
+// A shape of the sample generator, in millimetres.
+void writeShape(const std::string& path, uint64_t count,
+                vxsample::PointGenerator (*shape)(const vxsample::LasSampleOptions&, uint64_t)) {
+  vxsample::LasSampleOptions options;
+  options.pointFormat = 3;
+  options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
+  vxsample::writeLasSample(path, options, count, shape(options, count));
+}
+
+enum class Scene { kTerrain, kSpread, kLaz, kLazTwin, kTerrestrial, kFloor };
 
 std::string sceneFileName(Scene scene, uint64_t count) {
-  static const char* const kNames[] = {"terrain_", "spread_", "laz_", "laz_twin_"};
-  static const char* const kExtensions[] = {".las", ".las", ".laz", ".las"};
+  static const char* const kNames[] = {"terrain_", "spread_", "laz_", "laz_twin_", "terrestrial_", "floor_"};
+  static const char* const kExtensions[] = {".las", ".las", ".laz", ".las", ".las", ".las"};
   const auto index = static_cast<size_t>(scene);
   return kNames[index] + std::to_string(count) + kExtensions[index];
 }
@@ -129,6 +134,12 @@ class InputFile {
         break;
       case Scene::kLazTwin:
         lazgen::writeLasTwin(inputOf(count, Scene::kLaz).path(), path_);
+        break;
+      case Scene::kTerrestrial:
+        writeShape(path_, count, &vxsample::terrestrialScan);
+        break;
+      case Scene::kFloor:
+        writeShape(path_, count, &vxsample::denseFloor);
         break;
     }
   }
@@ -299,6 +310,8 @@ void convertInputByStages(benchmark::State& state, const std::string& input, uin
         state.SetLabel(std::string("peak during ") + kStageNames[stage]);
         break;
       }
+    if (run.report.seconds[kVoxelBuilds] > 0)
+      state.counters["voxel_cores"] = run.report.cpuSeconds[kVoxelBuilds] / run.report.seconds[kVoxelBuilds];
     state.SetIterationTime(total);
     state.counters["total_s"] = total;
     reportRun(state, run, count, total, output);
@@ -347,6 +360,8 @@ void BM_ConvertLasToRcs(benchmark::State& state) { convertWhole(state, Scene::kT
 void BM_ConvertStagesLaz(benchmark::State& state) { convertByStages(state, Scene::kLaz); }
 void BM_ConvertStagesLazTwin(benchmark::State& state) { convertByStages(state, Scene::kLazTwin); }
 void BM_ConvertLazToRcs(benchmark::State& state) { convertWhole(state, Scene::kLaz); }
+void BM_ConvertStagesTerrestrial(benchmark::State& state) { convertByStages(state, Scene::kTerrestrial); }
+void BM_ConvertStagesFloor(benchmark::State& state) { convertByStages(state, Scene::kFloor); }
 
 // Memory follows the number of points, not how far they spread.
 void BM_ConvertSpreadCloud(benchmark::State& state) { convertWhole(state, Scene::kSpread); }
@@ -363,6 +378,8 @@ BENCHMARK(BM_ConvertLazToRcs)->Arg(4'000'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesSpreadCloud)->Arg(100'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesTinyVoxels)->Arg(0)->Arg(1)->Apply(onceEach);
 BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesTerrestrial)->Arg(4'000'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesFloor)->Arg(150'000)->Apply(onceEach);
 
 }  // namespace
 

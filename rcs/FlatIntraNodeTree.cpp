@@ -27,6 +27,11 @@ OdGePoint3d moved(const OdGePoint3d& corner, double d) { return OdGePoint3d(corn
 
 // A cube over more columns than this is searched faster by the walk.
 constexpr OdUInt32 kMostColumnsSearched = 256;
+// Nor does a cube whose columns hold more points than this at its heights (a dense patch in a
+// few columns, all at one height): the walk enters only the cells the cube meets.
+constexpr std::size_t kMostCandidates = 1024;
+// A column this short is read whole; a longer one is narrowed to the cube's heights first.
+constexpr std::ptrdiff_t kShortColumn = 16;
 // Relative rounding of a coordinate, with room to spare.
 constexpr double kRounding = 1e-15;
 
@@ -37,6 +42,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_root = root;
   m_nodeCount = nodeCount;
   m_nodes.clear();
+  m_nodesCopied.store(false, std::memory_order_relaxed);
   m_cubes.clear();
   m_pointIndices.clear();
   m_positions.clear();
@@ -69,6 +75,14 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
     for (OdUInt8 octant = 0; octant < 8; ++octant)
       if (const OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) order.push_back(child);
   }
+}
+
+void OdRcsFlatIntraNodeTree::copyNodesOnce() {
+  if (m_nodesCopied.load(std::memory_order_acquire)) return;
+  const std::lock_guard<std::mutex> guard(m_copying);
+  if (m_nodesCopied.load(std::memory_order_relaxed)) return;
+  copyNodes();
+  m_nodesCopied.store(true, std::memory_order_release);
 }
 
 // The nodes' copy, the same breadth-first walk again, is made for the first search that walks.
@@ -137,13 +151,18 @@ void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, con
     sortSlots(slots, before);
     return;
   }
-  descend(slots, from, q, Q);
+  descend(slots, from, q, Q, m_queue);
 }
 
 void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
                                             const OdGePoint3d& Q) {
+  gatherAnyOrder(slots, from, q, Q, m_queue);
+}
+
+void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
+                                            const OdGePoint3d& Q, OdArray<OdUInt32>& queue) {
   if (m_columns > 0 && gatherFromColumns(slots, q, Q)) return;
-  descend(slots, from, q, Q);
+  descend(slots, from, q, Q, queue);
 }
 
 namespace {
@@ -179,18 +198,18 @@ void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t fir
 
 // Breadth-first down the tree, which lists the slots in order.
 void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
-                                     const OdGePoint3d& Q) {
-  copyNodes();
+                                     const OdGePoint3d& Q, OdArray<OdUInt32>& queue) {
+  copyNodesOnce();
   const OdGePoint3d low = moved(q, -kTolerance);
   const OdGePoint3d high = moved(Q, kTolerance);
   // The queue's length and end live in registers; its array only grows, once per voxel at most.
-  if (m_queue.size() < 64) m_queue.resize(64);
-  OdUInt32* queue = m_queue.data();
-  std::size_t capacity = m_queue.size();
+  if (queue.size() < 64) queue.resize(64);
+  OdUInt32* nodes = queue.data();
+  std::size_t capacity = queue.size();
   std::size_t tail = 0;
-  queue[tail++] = startNode(from, q, Q);
+  nodes[tail++] = startNode(from, q, Q);
   for (std::size_t head = 0; head < tail; ++head) {
-    const Node& node = m_nodes[queue[head]];
+    const Node& node = m_nodes[nodes[head]];
     if (node.leaf) {
       for (OdUInt32 slot = node.first; slot < node.first + node.count; ++slot)
         if (isInside(m_positions[slot], q, Q)) slots.push_back(slot);
@@ -204,13 +223,13 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, co
         meetingHalves(lo.y, lo.y + (hi.y - lo.y) * 0.5, hi.y, low.y, high.y, 0x33u) &
         meetingHalves(lo.z, lo.z + (hi.z - lo.z) * 0.5, hi.z, low.z, high.z, 0x0Fu);
     if (tail + 8 > capacity) {
-      m_queue.resize(capacity * 2);
-      queue = m_queue.data();
-      capacity = m_queue.size();
+      queue.resize(capacity * 2);
+      nodes = queue.data();
+      capacity = queue.size();
     }
     OdUInt32 child = node.firstChild;
     for (unsigned present = node.childMask; present != 0; present &= present - 1, ++child)
-      if (meeting & present & (0u - present)) queue[tail++] = child;
+      if (meeting & present & (0u - present)) nodes[tail++] = child;
   }
 }
 
@@ -228,10 +247,16 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = 0;
   m_columnStarts.clear();
   m_columnEntries.clear();
-  if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0)) return;
+  if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0) || m_positions.empty()) return;
   const OdGePoint3d& lo = m_root->box().minPoint();
   const OdGePoint3d& hi = m_root->box().maxPoint();
-  const double side = std::max(hi.x - lo.x, hi.y - lo.y);
+  // Over the points' own extent, not the voxel's: a dense patch in a large voxel gets columns
+  // as narrow as the points need, not one or two for the whole patch.
+  OdGeExtents3d occupied;
+  for (const OdGePoint3d& p : m_positions) occupied.addPoint(p);
+  const OdGePoint3d& from = occupied.minPoint();
+  const OdGePoint3d& to = occupied.maxPoint();
+  const double side = std::max(to.x - from.x, to.y - from.y);
   if (!(side > 0.0) || !std::isfinite(side)) return;
   // Columns of about the unit's width, but no narrower than two points a column would make
   // them were the points spread over a plane: the searched cubes hold some tens of points.
@@ -240,6 +265,7 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   if (!(columns >= 1.0)) return;
   m_columns = static_cast<OdUInt32>(columns);
   m_columnScale = columns / side;
+  m_columnOrigin = from;
   const double largest = std::max(std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y))),
                                   std::max(std::fabs(lo.z), std::fabs(hi.z)));
   m_columnSlack = 4.0 * kTolerance + kRounding * largest;
@@ -249,7 +275,7 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   OdArray<OdUInt32> cellOf(m_positions.size());
   for (std::size_t slot = 0; slot < m_positions.size(); ++slot) {
     const OdGePoint3d& p = m_positions[slot];
-    cellOf[slot] = column(p.y, lo.y) * m_columns + column(p.x, lo.x);
+    cellOf[slot] = column(p.y, from.y) * m_columns + column(p.x, from.x);
     ++m_columnStarts[cellOf[slot] + 1];
   }
   for (std::size_t c = 0; c < cells; ++c) m_columnStarts[c + 1] += m_columnStarts[c];
@@ -275,7 +301,7 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
 
 bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
                                                const OdGePoint3d& Q) const {
-  const OdGePoint3d& origin = m_root->box().minPoint();
+  const OdGePoint3d& origin = m_columnOrigin;
   // Every point isInside can pass lies between these, whatever the rounding.
   const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
   const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };
@@ -283,26 +309,41 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
   const OdUInt32 y0 = column(below(q.y), origin.y), y1 = column(above(Q.y), origin.y);
   if (std::size_t(x1 - x0 + 1) * (y1 - y0 + 1) > kMostColumnsSearched) return false;
   const double bottom = below(q.z), top = above(Q.z);
-  const OdGePoint3d low = moved(q, -kTolerance);
-  const OdGePoint3d high = moved(Q, kTolerance);
-  const std::size_t before = slots.size();
+  // The entries of each column at the cube's heights, and how many they are together.
+  struct Run {
+    const ColumnEntry* first;
+    const ColumnEntry* last;
+  };
+  Run runs[kMostColumnsSearched];
+  std::size_t runCount = 0, candidates = 0;
   const ColumnEntry* const entries = m_columnEntries.data();
+  const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
+  const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
   for (OdUInt32 y = y0; y <= y1; ++y) {
     for (OdUInt32 x = x0; x <= x1; ++x) {
       const std::size_t c = std::size_t(y) * m_columns + x;
-      const ColumnEntry* entry = entries + m_columnStarts[c];
-      const ColumnEntry* const last = entries + m_columnStarts[c + 1];
-      if (last - entry > 16)
-        entry = std::lower_bound(entry, last, bottom, [](const ColumnEntry& e, double z) { return e.position.z < z; });
-      for (; entry != last && !(entry->position.z > top); ++entry) {
-        const OdGePoint3d& r = entry->position;
-        if (r.z < bottom || !isInside(r, q, Q)) continue;
-        if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) {
-          slots.resize(before);
-          return false;
-        }
-        slots.push_back(entry->slot);
+      Run run{entries + m_columnStarts[c], entries + m_columnStarts[c + 1]};
+      if (run.last - run.first > kShortColumn) {
+        run.first = std::lower_bound(run.first, run.last, bottom, lowerThan);
+        run.last = std::upper_bound(run.first, run.last, top, higherThan);
       }
+      candidates += static_cast<std::size_t>(run.last - run.first);
+      if (candidates > kMostCandidates) return false;
+      runs[runCount++] = run;
+    }
+  }
+  const OdGePoint3d low = moved(q, -kTolerance);
+  const OdGePoint3d high = moved(Q, kTolerance);
+  const std::size_t before = slots.size();
+  for (std::size_t k = 0; k < runCount; ++k) {
+    for (const ColumnEntry* entry = runs[k].first; entry != runs[k].last; ++entry) {
+      const OdGePoint3d& r = entry->position;
+      if (r.z < bottom || r.z > top || !isInside(r, q, Q)) continue;
+      if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) {
+        slots.resize(before);
+        return false;
+      }
+      slots.push_back(entry->slot);
     }
   }
   return true;

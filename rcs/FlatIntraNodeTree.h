@@ -4,7 +4,9 @@
 // normal estimation look the points up in columns of them, or walk the copy, instead of the
 // scattered nodes.
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 #include "GeExtents3d.h"
@@ -48,6 +50,10 @@ class OdRcsFlatIntraNodeTree {
   // The same slots in no particular order: for a caller that keeps some of them and puts
   // those into slot order itself (sortSlots).
   void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+  // The same with a queue of the caller's own: several threads may search at once this way,
+  // each with its own queue, once the copy is built and indexed.
+  void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
+                      OdArray<OdUInt32>& queue);
   // Puts slots[first] to the end, distinct slots, into increasing order.
   static void sortSlots(OdArray<OdUInt32>& slots, std::size_t first);
 
@@ -85,8 +91,11 @@ class OdRcsFlatIntraNodeTree {
 
   void countInWalk(const OdRcsNodeOfIntraNodeTree* node);
   OdUInt32 startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const;
+  // Copies the nodes the first time a search walks, once whichever thread comes first.
+  void copyNodesOnce();
   void copyNodes();
-  void descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
+  void descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
+               OdArray<OdUInt32>& queue);
   OdUInt32 column(double v, double origin) const;
   // False, with slots as it was, when the walk must decide.
   bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q) const;
@@ -94,6 +103,8 @@ class OdRcsFlatIntraNodeTree {
   const OdRcsNodeOfIntraNodeTree* m_root = nullptr;
   OdUInt32 m_nodeCount = 0;
   OdArray<Node> m_nodes;  // copied for the first search that walks
+  std::atomic<bool> m_nodesCopied{false};
+  std::mutex m_copying;
   OdArray<OdGeExtents3d> m_cubes;  // of inner nodes only: leaves are never searched below
   OdArray<OdUInt32> m_pointIndices;
   OdArray<OdGePoint3d> m_positions;
@@ -105,6 +116,7 @@ class OdRcsFlatIntraNodeTree {
   bool m_pointsInLeafCells = true;  // every kept point lies in its leaf's cube, faces included
   OdUInt32 m_columns = 0;           // per axis; none without the index
   double m_columnScale = 0.0;       // columns per metre
+  OdGePoint3d m_columnOrigin;       // the lowest coordinates of the kept points
   double m_columnSlack = 0.0;       // more than the cube test's tolerance and rounding
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
   OdArray<ColumnEntry> m_columnEntries;  // by column (y-major), then height

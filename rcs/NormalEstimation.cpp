@@ -1,6 +1,7 @@
 // Normals of a voxel's kept points: a plane fitted to the kept points in a growing cube
 // around each one, found through the voxel's inner octree.
 
+#include <algorithm>
 #include <cmath>
 
 #include "FlatIntraNodeTree.h"
@@ -48,7 +49,23 @@ void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
   // Twice the side of the deepest cells.
   const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);
   tree.indexColumns(cell);
-  float growth = 1.0f;
+  const OdUInt32 count = tree.pointCount();
+  if (!partRunner || count <= normalsPerPart) {
+    search.growth = 1.0f;
+    estimateNormalsOf(tree, 0, count, cell, search);
+    return;
+  }
+  // A point's normal depends on the finished tree alone: parts give the normals one loop gives.
+  const std::size_t parts = (std::size_t(count) + normalsPerPart - 1) / normalsPerPart;
+  partRunner(parts, [&](std::size_t part) {
+    NeighbourSearch own;
+    const OdUInt32 first = static_cast<OdUInt32>(part * normalsPerPart);
+    estimateNormalsOf(tree, first, first + std::min(count - first, normalsPerPart), cell, own);
+  });
+}
+
+void OdRcsVoxelBuilder::estimateNormalsOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 first, OdUInt32 last, double cell,
+                                          NeighbourSearch& search) {
   // Planes are fitted a few at a time: the points waiting hold their neighbours in fitPositions.
   int waiting = 0;
   OdUInt32 waitingSlots[kMostPlanesAtOnce];
@@ -57,19 +74,19 @@ void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
     OdUInt32 counts[kMostPlanesAtOnce];
     OdGePlane planes[kMostPlanesAtOnce];
     for (int k = 0; k < waiting; ++k) {
-      sets[k] = fitPositions[k].data();
-      counts[k] = static_cast<OdUInt32>(fitPositions[k].size());
+      sets[k] = search.fitPositions[k].data();
+      counts[k] = static_cast<OdUInt32>(search.fitPositions[k].size());
     }
     fitPlanes(sets, counts, planes, waiting);
     for (int k = 0; k < waiting; ++k) setNormal(tree.pointIndex(waitingSlots[k]), planes[k]);
     waiting = 0;
   };
-  for (OdUInt32 slot = 0; slot < tree.pointCount(); ++slot) {
-    findNeighbours(tree, slot, cell, growth);
-    if (neighbours.empty()) continue;
-    OdArray<OdGePoint3d>& positions = fitPositions[waiting];
+  for (OdUInt32 slot = first; slot < last; ++slot) {
+    findNeighbours(tree, slot, cell, search);
+    if (search.neighbours.empty()) continue;
+    OdArray<OdGePoint3d>& positions = search.fitPositions[waiting];
     positions.clear();
-    for (const OdUInt32 found : neighbours) positions.push_back(tree.position(found));
+    for (const OdUInt32 found : search.neighbours) positions.push_back(tree.position(found));
     waitingSlots[waiting++] = slot;
     if (waiting == kMostPlanesAtOnce) fitWaiting();
   }
@@ -87,42 +104,50 @@ void OdRcsVoxelBuilder::setNormal(OdUInt32 index, const OdGePlane& plane) {
 // point needed (its leaf is usually near) and narrowing the result down finds the same points
 // in the same order as searching with every h in turn, since a smaller cube's points are
 // those of a larger one that lie inside it.
-void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth) {
+void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell,
+                                        NeighbourSearch& search) {
   const OdGePoint3d p = tree.position(slot);
-  float h = growth;
+  OdArray<OdUInt32>& neighbours = search.neighbours;
+  float h = search.growth;
   OdGeExtents3d cube = queryCube(p, h, cell);
   neighbours.clear();
-  tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint());
+  tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint(), search.queue);
   // Once the cube holds the whole voxel every kept point is in it, so this ends.
   while (neighbours.size() < kMinNeighbours && std::isfinite(h)) {
     h = h + h;
     cube = queryCube(p, h, cell);
     neighbours.clear();
-    tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint());
+    tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint(), search.queue);
   }
-  if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h);
-  growth = std::isfinite(h) ? h : 1.0f;
+  if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h, neighbours);
+  search.growth = std::isfinite(h) ? h : 1.0f;
   // The plane's sums run over the neighbours in slot order, as the walk lists them.
   OdRcsFlatIntraNodeTree::sortSlots(neighbours, 0);
 }
 
-// Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9.
+// Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9. A smaller
+// cube holds no more points (its faces move inward however they round), so the search goes down
+// from h and stops at the first cube holding fewer: mostly the very first, h/2.
 void OdRcsVoxelBuilder::narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell,
-                                         float& h) {
-  for (float smaller = 1.0f; smaller < h; smaller = smaller + smaller) {
+                                         float& h, OdArray<OdUInt32>& neighbours) {
+  const auto inside = [&](OdUInt32 found, const OdGeExtents3d& cube) {
+    return OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint());
+  };
+  float narrowest = h;
+  for (float smaller = h * 0.5f; smaller >= 1.0f; smaller = smaller * 0.5f) {
     const OdGeExtents3d cube = queryCube(p, smaller, cell);
-    OdUInt32 inside = 0;
-    for (const OdUInt32 found : neighbours)
-      if (OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint())) ++inside;
-    if (inside < kMinNeighbours) continue;
-    std::size_t kept = 0;
-    for (const OdUInt32 found : neighbours)
-      if (OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint()))
-        neighbours[kept++] = found;
-    neighbours.resize(kept);
-    h = smaller;
-    return;
+    OdUInt32 count = 0;
+    for (const OdUInt32 found : neighbours) count += inside(found, cube) ? 1u : 0u;
+    if (count < kMinNeighbours) break;
+    narrowest = smaller;
   }
+  if (narrowest == h) return;
+  const OdGeExtents3d cube = queryCube(p, narrowest, cell);
+  std::size_t kept = 0;
+  for (const OdUInt32 found : neighbours)
+    if (inside(found, cube)) neighbours[kept++] = found;
+  neighbours.resize(kept);
+  h = narrowest;
 }
 
 void OdRcsVoxelBuilder::gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube) {

@@ -2,6 +2,9 @@
 // Builds one voxel: thins its points on an inner octree, estimates normals,
 // orders the points and writes the voxel data file.
 
+#include <cstddef>
+#include <functional>
+
 #include "FlatIntraNodeTree.h"
 #include "GePlane.h"
 #include "GePoint3d.h"
@@ -17,12 +20,18 @@
 typedef OdArray<OdRcsWorkPoint> OdRcsWorkPointArray;
 typedef OdArray<OdRcsNodeOfIntraNodeTree*> OdRcsIntraNodeArray;
 
+// Calls part(k) for every k in [0, parts) exactly once, on the calling thread and on any other
+// that would otherwise wait; returns once every part has ended, raising what a part raised.
+typedef std::function<void(std::size_t parts, const std::function<void(std::size_t)>& part)> OdRcsPartRunner;
+
 class OdRcsVoxelBuilder {
  public:
   static constexpr double kMinCell = 0.003;       // a cell this small is no longer split
   static constexpr OdInt32 kDepthLimit = 8;       // insertion creates leaves no deeper
   static constexpr OdUInt32 kMinNeighbours = 9;   // points a plane is fitted to, at least
   static constexpr OdUInt32 kMaxTreeDepth = 32;   // depth slots of the voxel table
+  // Kept points whose normals one part computes, when a voxel's normals are shared out.
+  static constexpr OdUInt32 kNormalsPerPart = 4096;
 
   explicit OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel);
   ~OdRcsVoxelBuilder();
@@ -31,6 +40,12 @@ class OdRcsVoxelBuilder {
 
   // Replaces the voxel's file by its data file; raises OdError on failure.
   void buildVoxel();
+  // Lets the normals of a voxel of more than one part's points be computed in parts on
+  // several threads: each normal depends on the finished tree alone, so they are the same.
+  void setPartRunner(const OdRcsPartRunner& runner, OdUInt32 pointsPerPart = kNormalsPerPart) {
+    partRunner = runner;
+    normalsPerPart = pointsPerPart > 0 ? pointsPerPart : 1;
+  }
 
   // The steps of buildVoxel, in the order it runs them.
   void insertPoint(OdUInt32 index);
@@ -61,11 +76,22 @@ class OdRcsVoxelBuilder {
                                      const OdGeExtents3d& cube);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
+  // What one thread's neighbour searches reuse, so that the hot loops allocate nothing.
+  struct NeighbourSearch {
+    OdArray<OdUInt32> neighbours;
+    OdArray<OdUInt32> queue;
+    OdArray<OdGePoint3d> fitPositions[kMostPlanesAtOnce];  // of the points whose planes are fitted together
+    float growth = 1.0f;  // the cube's h the point before needed
+  };
   void estimateNormalsWith(OdRcsFlatIntraNodeTree& tree);
-  // Leaves the neighbours of the kept point in slot, in slot order, in neighbours.
-  void findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, float& growth);
+  // The normals of the kept points in slots first to last (not included).
+  void estimateNormalsOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 first, OdUInt32 last, double cell,
+                         NeighbourSearch& search);
+  // Leaves the neighbours of the kept point in slot, in slot order, in search.neighbours.
+  static void findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, NeighbourSearch& search);
   void setNormal(OdUInt32 index, const OdGePlane& plane);
-  void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h);
+  static void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h,
+                               OdArray<OdUInt32>& neighbours);
   // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
   OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
   void writeDataFile(const OdString& path);
@@ -99,6 +125,7 @@ class OdRcsVoxelBuilder {
   // Working arrays reused across the steps, so the hot loops allocate nothing.
   OdRcsIntraNodeArray nodeQueue;
   OdRcsIntraNodeArray selectedLeaves;
-  OdArray<OdUInt32> neighbours;
-  OdArray<OdGePoint3d> fitPositions[kMostPlanesAtOnce];  // of the points whose planes are fitted together
+  NeighbourSearch search;  // of this thread, when the normals are not shared out
+  OdRcsPartRunner partRunner;
+  OdUInt32 normalsPerPart = kNormalsPerPart;
 };

@@ -1,5 +1,7 @@
 #include "VoxelProcessing.h"
 
+#include <algorithm>
+
 #include "OdErrorTypes.h"
 #include "RxDynamicLinker.h"
 #include "RxKit.h"
@@ -9,6 +11,20 @@
 namespace {
 
 const wchar_t* const kThreadPoolModuleName = L"ThreadPool";
+
+// The run whose build this thread is in: its builds share their loops with the item's other runs.
+thread_local OdPointCloudConverterImpl::LeafNodeProc* tCurrentRun = nullptr;
+
+class CurrentRun {
+ public:
+  explicit CurrentRun(OdPointCloudConverterImpl::LeafNodeProc* run) : previous(tCurrentRun) { tCurrentRun = run; }
+  ~CurrentRun() { tCurrentRun = previous; }
+  CurrentRun(const CurrentRun&) = delete;
+  CurrentRun& operator=(const CurrentRun&) = delete;
+
+ private:
+  OdPointCloudConverterImpl::LeafNodeProc* previous;
+};
 
 OdRxThreadPoolServicePtr loadThreadPoolService() {
   OdRxModulePtr module = odrxDynamicLinker()->loadApp(kThreadPoolModuleName, false);
@@ -63,7 +79,16 @@ ODRX_DEFINE_MEMBERS(OdPointCloudConverterImpl::LeafNodeProc, OdApcAtom)
 
 void odrcsBuildVoxel(OdRcsNodeOfMainOctree* voxel) {
   OdRcsVoxelBuilder builder(voxel);
+  builder.setPartRunner(&odrcsRunVoxelParts);
   builder.buildVoxel();
+}
+
+void odrcsRunVoxelParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  if (tCurrentRun != nullptr) {
+    tCurrentRun->runParts(parts, part);
+    return;
+  }
+  for (std::size_t k = 0; k < parts; ++k) part(k);
 }
 
 OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors) {
@@ -121,21 +146,81 @@ OdPointCloudConverterImpl::LeafNodeProc::LeafNodeProc() = default;
 OdPointCloudConverterImpl::LeafNodeProc::~LeafNodeProc() = default;
 
 void OdPointCloudConverterImpl::LeafNodeProc::run(OdApcParamType) {
+  const CurrentRun current(this);
+  std::unique_lock<OdCriticalSection> guard(lock);
   for (;;) {
     BatchSlots slots = {};
     OdUInt64 points = 0;
-    const OdUInt64 taken = takeBatch(slots, points);
+    SharedLoop* loop = nullptr;
+    const OdUInt64 taken = nextWork(guard, slots, points, loop);
+    if (loop != nullptr) {
+      runNextPart(guard, *loop);
+      continue;
+    }
     if (taken == 0) return;
-    for (OdUInt64 i = 0; i < taken; ++i) build(slots[i]);
+    guard.unlock();
+    // A failed build's batch leaves the points in flight too, or the runs waiting for them would wait for ever.
+    try {
+      for (OdUInt64 i = 0; i < taken; ++i) build(slots[i]);
+    } catch (...) {
+      finishBatch(points);
+      throw;
+    }
     finishBatch(points);
+    guard.lock();
   }
+}
+
+OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::nextWork(std::unique_lock<OdCriticalSection>& guard,
+                                                           BatchSlots& slots, OdUInt64& points, SharedLoop*& loop) {
+  for (;;) {
+    const OdUInt64 taken = takeBatch(slots, points);
+    if (taken > 0) return taken;
+    if (!sharedLoops.empty()) {
+      loop = sharedLoops.front();
+      return 0;
+    }
+    // Nothing fits while the largest are built: wait for a batch to end or a loop to be shared.
+    if (cursor.isNull() || batchesInFlight == 0) return 0;
+    ++waitingRuns;
+    changed.wait(guard);
+    --waitingRuns;
+  }
+}
+
+void OdPointCloudConverterImpl::LeafNodeProc::runNextPart(std::unique_lock<OdCriticalSection>& guard,
+                                                          SharedLoop& loop) {
+  const std::size_t k = loop.next++;
+  if (loop.next == loop.parts) sharedLoops.erase(std::find(sharedLoops.begin(), sharedLoops.end(), &loop));
+  guard.unlock();
+  std::exception_ptr failure;
+  try {
+    (*loop.part)(k);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  guard.lock();
+  if (failure && !loop.failure) loop.failure = failure;
+  if (++loop.ended == loop.parts) changed.notify_all();
+}
+
+void OdPointCloudConverterImpl::LeafNodeProc::runParts(std::size_t parts,
+                                                       const std::function<void(std::size_t)>& part) {
+  if (parts == 0) return;
+  SharedLoop loop{&part, parts, 0, 0, nullptr};
+  std::unique_lock<OdCriticalSection> guard(lock);
+  sharedLoops.push_back(&loop);
+  changed.notify_all();
+  while (loop.next < loop.parts) runNextPart(guard, loop);
+  // The loop lives here: the parts other runs took must end before it goes.
+  changed.wait(guard, [&] { return loop.ended == loop.parts; });
+  if (loop.failure) std::rethrow_exception(loop.failure);
 }
 
 void OdPointCloudConverterImpl::LeafNodeProc::runWithObject(OdRxObject*) {}
 
 OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots, OdUInt64& points) {
   const OdUInt64 limit = batchSize == 0 ? 1 : (batchSize < kMaxBatchSize ? batchSize : kMaxBatchSize);
-  std::lock_guard<OdCriticalSection> guard(lock);
   points = 0;
   if (cursor.isNull() || cursor->remaining == 0) return 0;
   const OdUInt64 inFlight = cursor->pointsInFlight;
@@ -158,14 +243,17 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots, O
       cursor->last = next;
     }
   }
-  // Nothing fits: this run ends, and the runs whose builds are in flight take the rest.
+  // Nothing fits: this run waits for the builds in flight.
   cursor->remaining -= taken;
   cursor->pointsInFlight += points;
+  if (taken > 0) ++batchesInFlight;
   return taken;
 }
 
 void OdPointCloudConverterImpl::LeafNodeProc::finishBatch(OdUInt64 points) {
   std::lock_guard<OdCriticalSection> guard(lock);
+  if (batchesInFlight > 0) --batchesInFlight;
+  if (waitingRuns > 0) changed.notify_all();
   if (cursor.isNull()) return;
   cursor->pointsInFlight -= points < cursor->pointsInFlight ? points : cursor->pointsInFlight;
 }

@@ -2,8 +2,12 @@
 // The voxel stage: every voxel of the converter's list built once, one by one or on the
 // kit's thread pool, where posted runs of one work item take batches of voxels.
 
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "CriticalSection.h"
 #include "NodeOfMainOctree.h"
@@ -29,8 +33,13 @@ typedef OdCountedPtr<VoxelCursor> VoxelCursorPtr;
 // What the stage does with one voxel; must be safe to call for different voxels at once.
 typedef std::function<void(OdRcsNodeOfMainOctree*)> OdRcsVoxelBuild;
 
-// Builds the voxel with a fresh OdRcsVoxelBuilder.
+// Builds the voxel with a fresh OdRcsVoxelBuilder, whose large loops run in parts (odrcsRunVoxelParts).
 void odrcsBuildVoxel(OdRcsNodeOfMainOctree* voxel);
+
+// Calls part(k) for every k in [0, parts) exactly once and returns when all have ended, raising
+// what a part raised. In a build of the parallel voxel stage, the stage's runs that have no voxel
+// to take run parts too; elsewhere they run in turn on this thread.
+void odrcsRunVoxelParts(std::size_t parts, const std::function<void(std::size_t)>& part);
 
 // Voxels one run takes under the lock: voxelCount / processors, at most 100, at least 1.
 OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors);
@@ -85,20 +94,42 @@ class OdPointCloudConverterImpl::LeafNodeProc : public OdApcAtom {
   void setBatchSize(OdUInt64 size) { batchSize = size; }
   void setBuild(const OdRcsVoxelBuild& voxelBuild) { build = voxelBuild; }
 
-  // Builds batches of voxels from the cursor until none is left; the parameter is unused.
+  // Builds batches of voxels from the cursor, and runs parts of the loops other runs' builds
+  // share out, until no voxel is left and no build is running; the parameter is unused.
   void run(OdApcParamType parameter) override;
   void runWithObject(OdRxObject* parameter) override;
+
+  // odrcsRunVoxelParts for a build of one of this item's runs.
+  void runParts(std::size_t parts, const std::function<void(std::size_t)>& part);
 
  private:
   typedef OdRcsNodeOfMainOctree* BatchSlots[kMaxBatchSize];
 
-  // Fills the slots under the lock; returns the number taken and adds their points to pointsInFlight.
+  // A loop a build shares out: its parts are taken in order, each by one run.
+  struct SharedLoop {
+    const std::function<void(std::size_t)>* part;
+    std::size_t parts;
+    std::size_t next;   // the first part not yet taken
+    std::size_t ended;  // parts that have ended
+    std::exception_ptr failure;
+  };
+
+  // Fills the slots (the lock held); returns the number taken and adds their points to pointsInFlight.
   OdUInt64 takeBatch(BatchSlots& slots, OdUInt64& points);
   // Takes a built batch's points off the ones in flight.
   void finishBatch(OdUInt64 points);
+  // Under the lock: a batch when one fits, else a part of a shared loop, else waits for either;
+  // 0 with loop null once no voxel is left and no batch is being built.
+  OdUInt64 nextWork(std::unique_lock<OdCriticalSection>& guard, BatchSlots& slots, OdUInt64& points, SharedLoop*& loop);
+  // Runs the next part of loop outside the lock (held on entry and on return).
+  void runNextPart(std::unique_lock<OdCriticalSection>& guard, SharedLoop& loop);
 
   VoxelCursorPtr cursor;
   OdCriticalSection lock;
+  std::condition_variable_any changed;  // a batch ended, a loop was shared, or a loop's parts ended
+  std::vector<SharedLoop*> sharedLoops;  // with parts not yet taken
+  OdUInt64 batchesInFlight = 0;
+  OdUInt64 waitingRuns = 0;  // in nextWork's wait
   OdUInt64 batchSize = kMaxBatchSize;
   OdRcsVoxelBuild build;
 };

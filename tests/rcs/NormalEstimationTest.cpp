@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FlatIntraNodeTree.h"
@@ -233,6 +236,36 @@ class NormalEstimation : public VoxelInTempFolder {
     return points;
   }
 
+  // A dense floor at one height, 0.6 m wide, in a voxel of side (of a few hundred metres): the
+  // whole patch lies in one or two columns of the voxel's side.
+  static std::vector<OdRcsWorkPoint> denseFloor(double side) {
+    std::mt19937 engine(37);
+    std::uniform_real_distribution<double> along(0.0, 0.6);
+    std::vector<OdRcsWorkPoint> points;
+    for (int i = 0; i < 4000; ++i) points.push_back(workPoint(side * 0.3 + along(engine), side * 0.4 + along(engine), side * 0.2));
+    return points;
+  }
+
+  // A scan from a point 1.6 m above a floor in the corner of two walls: the density on each
+  // falls with the square of the distance from the scanner, so columns near it hold many points.
+  static std::vector<OdRcsWorkPoint> falloffScan(double side) {
+    std::mt19937 engine(47);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const OdGePoint3d scanner(side * 0.25, side * 0.25, side * 0.1 + 1.6);
+    std::vector<OdRcsWorkPoint> points;
+    for (int i = 0; i < 6000; ++i) {
+      // On a plane, a density falling with the square of the distance is uniform in log r.
+      const double r = 0.02 * std::pow(side * 0.2 / 0.02, unit(engine));
+      const double angle = 2.0 * 3.141592653589793 * unit(engine);
+      const double a = r * std::cos(angle), b = std::fabs(r * std::sin(angle));
+      if (i % 3 == 0)
+        points.push_back(workPoint(scanner.x + a, scanner.y - 1.0, scanner.z + std::min(b, side * 0.5)));  // a wall
+      else
+        points.push_back(workPoint(scanner.x + a, scanner.y - 1.0 + b, side * 0.1));  // the floor
+    }
+    return points;
+  }
+
   OdInt16 normalOf(std::size_t i) { return OdRcsVoxelBuilderProbe::points(m_builder)[i].normalIndex; }
 
   OdRcsNodeOfMainOctree m_voxel;
@@ -372,12 +405,15 @@ TEST_F(NormalEstimation, flat_search_finds_what_the_tree_walk_finds_in_the_same_
 // The column index must find what the walk finds, in the same order: near and far from the
 // origin (where the tolerance is below a coordinate's rounding step), across a power of two
 // (where that step changes), with points and cube faces on cell faces and a rounding step
-// away from them, and with points outside the voxel's cube, which lie outside their cells.
+// away from them, with points outside the voxel's cube, which lie outside their cells, and
+// with dense patches in large voxels, where columns hold far more points than a cube.
+enum class Cloud { kMixed, kFaces, kFloor, kFalloff };
+
 struct ColumnCase {
   const char* name;
   OdGePoint3d corner;
   double side;
-  bool facesOnly;    // points on a lattice of cell faces
+  Cloud cloud;
   bool someOutside;  // a few points just outside the cube: the walk must decide
 };
 
@@ -390,12 +426,15 @@ TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
   const auto at = [&](double x, double y, double z) {
     return workPoint(c.corner.x + x, c.corner.y + y, c.corner.z + z);
   };
-  if (c.facesOnly) {
+  if (c.cloud == Cloud::kFaces) {
     std::uniform_int_distribution<int> face(0, 64);
     for (int i = 0; i < 3000; ++i)
       points.push_back(at(face(engine) * c.side / 64, face(engine) * c.side / 64, face(engine) * c.side / 64));
-  } else {
+  } else if (c.cloud == Cloud::kMixed) {
     for (const OdRcsWorkPoint& p : mixedCloud()) points.push_back(at(p.x * c.side / 2.25, p.y * c.side / 2.25, p.z * c.side / 2.25));
+  } else {
+    for (const OdRcsWorkPoint& p : c.cloud == Cloud::kFloor ? denseFloor(c.side) : falloffScan(c.side))
+      points.push_back(at(p.x, p.y, p.z));
   }
   if (c.someOutside)
     for (int i = 0; i < 5; ++i) points.push_back(at(c.side * (1.004 + 0.001 * i), c.side * 0.5, c.side * 0.1 * i));
@@ -491,23 +530,56 @@ TEST_F(NormalEstimation, column_search_leaves_out_a_point_that_rounding_alone_pu
 
 INSTANTIATE_TEST_SUITE_P(
     Clouds, ColumnSearch,
-    ::testing::Values(ColumnCase{"origin", OdGePoint3d(0, 0, 0), 2.25, false, false},
-                      ColumnCase{"far", OdGePoint3d(5.1e6, 4.2e6, 310.0), 2.25, false, false},
-                      ColumnCase{"across_two_to_the_19", OdGePoint3d(524287.0, -524289.0, 3.0), 3.0, false, false},
-                      ColumnCase{"faces", OdGePoint3d(0, 0, 0), 2.25, true, false},
-                      ColumnCase{"faces_far", OdGePoint3d(1048575.0, 1e6, -7.0), 2.0, true, false},
-                      ColumnCase{"outside", OdGePoint3d(0, 0, 0), 2.25, false, true}),
+    ::testing::Values(ColumnCase{"origin", OdGePoint3d(0, 0, 0), 2.25, Cloud::kMixed, false},
+                      ColumnCase{"far", OdGePoint3d(5.1e6, 4.2e6, 310.0), 2.25, Cloud::kMixed, false},
+                      ColumnCase{"across_two_to_the_19", OdGePoint3d(524287.0, -524289.0, 3.0), 3.0, Cloud::kMixed, false},
+                      ColumnCase{"faces", OdGePoint3d(0, 0, 0), 2.25, Cloud::kFaces, false},
+                      ColumnCase{"faces_far", OdGePoint3d(1048575.0, 1e6, -7.0), 2.0, Cloud::kFaces, false},
+                      ColumnCase{"outside", OdGePoint3d(0, 0, 0), 2.25, Cloud::kMixed, true},
+                      ColumnCase{"floor_in_a_large_voxel", OdGePoint3d(-235.71, -235.71, -235.71), 235.71, Cloud::kFloor, false},
+                      ColumnCase{"falloff_from_a_scanner", OdGePoint3d(-58.9275, 0.0, -58.9275), 58.9275, Cloud::kFalloff, false}),
     [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
 
-// Every point searched from the root with h = 1, 2, 4, ... until 9 are found.
-TEST_F(NormalEstimation, normals_match_a_plain_search_with_every_cube_size) {
-  prepare(mixedCloud());
+// Every point searched from the root with h = 1, 2, 4, ... until 9 are found, whether one loop
+// computes the normals or parts of it run on several threads.
+struct NormalsCase {
+  const char* name;
+  Cloud cloud;
+  double side;
+  int threads;  // 0: one loop on this thread
+};
+
+class NormalsOfClouds : public NormalEstimation, public ::testing::WithParamInterface<NormalsCase> {};
+
+// Parts spread over threads of the test's own, taken in no particular order.
+OdRcsPartRunner threadedParts(int threads) {
+  return [threads](std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+      running.emplace_back([&] {
+        for (std::size_t k = next++; k < parts; k = next++) part(k);
+      });
+    for (std::thread& thread : running) thread.join();
+  };
+}
+
+TEST_P(NormalsOfClouds, normals_match_a_plain_search_with_every_cube_size) {
+  const NormalsCase& c = GetParam();
+  const OdGePoint3d corner = c.cloud == Cloud::kMixed ? OdGePoint3d(0, 0, 0) : OdGePoint3d(-c.side, 0.0, -c.side);
+  std::vector<OdRcsWorkPoint> points = c.cloud == Cloud::kMixed ? mixedCloud()
+                                       : c.cloud == Cloud::kFloor ? denseFloor(c.side)
+                                                                  : falloffScan(c.side);
+  if (c.cloud != Cloud::kMixed)
+    for (OdRcsWorkPoint& p : points) p = workPoint(corner.x + p.x, corner.y + p.y, corner.z + p.z);
+  prepare(points, c.side, corner);
+  if (c.threads > 0) m_builder.setPartRunner(threadedParts(c.threads), 500);
   m_builder.estimateNormals();
   const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
   OdRcsIntraNodeArray leaves;
   m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
-  const double cell = 2.25 / std::pow(2.0, OdRcsVoxelBuilderProbe::deepestLevel(m_builder) - 1.0);
-  int checked = 0;
+  const double cell = c.side / std::pow(2.0, OdRcsVoxelBuilderProbe::deepestLevel(m_builder) - 1.0);
+  std::size_t checked = 0;
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {
     for (const OdUInt32 k : leaf->pointIndices()) {
       const OdRcsWorkPoint& p = loaded[k];
@@ -517,7 +589,16 @@ TEST_F(NormalEstimation, normals_match_a_plain_search_with_every_cube_size) {
       ++checked;
     }
   }
-  EXPECT_GT(checked, 5000);
+  EXPECT_GT(checked, points.size() * 3 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clouds, NormalsOfClouds,
+    ::testing::Values(NormalsCase{"mixed", Cloud::kMixed, 2.25, 0}, NormalsCase{"mixed_in_parts", Cloud::kMixed, 2.25, 4},
+                      NormalsCase{"floor_in_a_large_voxel", Cloud::kFloor, 235.71, 0},
+                      NormalsCase{"floor_in_parts", Cloud::kFloor, 235.71, 4},
+                      NormalsCase{"falloff_from_a_scanner", Cloud::kFalloff, 58.9275, 0},
+                      NormalsCase{"falloff_in_parts", Cloud::kFalloff, 58.9275, 3}),
+    [](const ::testing::TestParamInfo<NormalsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

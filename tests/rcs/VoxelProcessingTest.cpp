@@ -382,6 +382,70 @@ TEST_F(VoxelProcessing, parallel_mode_starts_the_largest_voxels_first) {
   EXPECT_EQ(set.order(), expected);
 }
 
+// Parts of one build's loop: each part's runs and the threads that ran parts.
+class SharedParts {
+ public:
+  explicit SharedParts(std::size_t parts) : m_runs(parts) {}
+  // Runs the loop; part 0 waits until another thread has run a part when wantHelp is set.
+  void run(bool wantHelp, std::size_t failAt = static_cast<std::size_t>(-1)) {
+    odrcsRunVoxelParts(m_runs.size(), [&](std::size_t k) {
+      m_runs[k].fetch_add(1);
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_threads.insert(std::this_thread::get_id());
+      m_changed.notify_all();
+      if (k == 0 && wantHelp) m_changed.wait(lock, [&] { return m_threads.size() > 1; });
+      if (k == failAt) throw OdError_FileNotFound(OdString(L"/tmp/part-that-failed"));
+    });
+  }
+  bool eachRanOnce() const {
+    for (const auto& r : m_runs)
+      if (r.load() != 1) return false;
+    return true;
+  }
+  std::size_t threadCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads.size();
+  }
+
+ private:
+  std::vector<std::atomic<int>> m_runs;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::set<std::thread::id> m_threads;
+};
+
+TEST_F(VoxelProcessing, runs_without_a_voxel_to_take_run_parts_of_a_build_s_loop) {
+  if (service()->numLogicalProcessors() < 2) GTEST_SKIP() << "a single run has no other to share with";
+  // The one build's run takes part 0 first; it ends only once another run has run a part.
+  SharedParts parts(64);
+  VoxelSet set(1);
+  odrcsProcessVoxelList(set.list, true, [&](OdRcsNodeOfMainOctree*) { parts.run(true); });
+  EXPECT_TRUE(parts.eachRanOnce());
+  EXPECT_GT(parts.threadCount(), 1u);
+}
+
+TEST_F(VoxelProcessing, parts_outside_the_stage_run_in_turn_on_the_calling_thread) {
+  SharedParts parts(10);
+  parts.run(false);
+  EXPECT_TRUE(parts.eachRanOnce());
+  EXPECT_EQ(parts.threadCount(), 1u);
+}
+
+TEST_F(VoxelProcessing, a_failed_part_fails_its_build_once_every_part_has_ended) {
+  SharedParts parts(40);
+  VoxelSet set(30);
+  EXPECT_THROW(odrcsProcessVoxelList(set.list, true,
+                                     [&](OdRcsNodeOfMainOctree* voxel) {
+                                       set.build(voxel);
+                                       if (voxel->numPoints() == 29) parts.run(false, 17);
+                                     }),
+               OdError);
+  EXPECT_TRUE(parts.eachRanOnce());
+  // The failed build's run leaves the rest of its batch; the other runs build all the others.
+  const std::size_t batch = odrcsVoxelBatchSize(30, service()->numLogicalProcessors());
+  EXPECT_GE(set.voxelsBuiltOnce(), 30 - batch + 1);
+}
+
 TEST_F(VoxelProcessing, stage_leaves_the_thread_pool_loaded_and_unreferenced) {
   VoxelSet set(3);
   odrcsProcessVoxelList(set.list, true, set.builder());

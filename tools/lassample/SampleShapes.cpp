@@ -14,6 +14,9 @@ uint16_t unitTo16(double unit) {
   return static_cast<uint16_t>(std::lround(std::clamp(unit, 0.0, 1.0) * kMax16));
 }
 
+// A value in [0, 1) from the top 53 bits of a mixed index.
+double unitOf(uint64_t bits) { return static_cast<double>(bits >> 11) / 9007199254740992.0; }
+
 int32_t toRaw(double value, double scale, double offset) {
   return static_cast<int32_t>(std::llround((value - offset) / scale));
 }
@@ -95,6 +98,94 @@ PointGenerator sphereOverPlane(const LasSampleOptions& options, uint64_t count, 
                                double radius, double side) {
   return concatenate(sphereGenerator(options, onSphere, centre, radius), onSphere,
                      planeGenerator(options, count - onSphere, {}, side, side));
+}
+
+uint64_t mixBits(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+namespace {
+
+constexpr double kRoomWidth = 60.0;
+constexpr double kRoomDepth = 40.0;
+constexpr double kWallHeight = 4.0;
+constexpr double kScannerHeight = 1.6;
+constexpr uint64_t kFarReturns = 20;
+const Vec3 kScanners[] = {{12.0, 14.0, kScannerHeight}, {30.0, 26.0, kScannerHeight}, {47.0, 17.0, kScannerHeight}};
+
+// Where a ray from inside the room first meets the floor or a wall; false when it leaves over the walls.
+bool roomHit(const Vec3& from, const Vec3& d, Vec3& hit) {
+  double t = d.z < 0.0 ? -from.z / d.z : 1e300;
+  if (d.x > 0.0) t = std::min(t, (kRoomWidth - from.x) / d.x);
+  if (d.x < 0.0) t = std::min(t, -from.x / d.x);
+  if (d.y > 0.0) t = std::min(t, (kRoomDepth - from.y) / d.y);
+  if (d.y < 0.0) t = std::min(t, -from.y / d.y);
+  hit = {from.x + t * d.x, from.y + t * d.y, std::max(0.0, from.z + t * d.z)};
+  return hit.z <= kWallHeight;
+}
+
+// A direction spread evenly over the sphere, from two values in [0, 1).
+Vec3 direction(double u, double v) {
+  const double z = 2.0 * u - 1.0;
+  const double ring = std::sqrt(std::max(0.0, 1.0 - z * z));
+  return {ring * std::cos(2.0 * kPi * v), ring * std::sin(2.0 * kPi * v), z};
+}
+
+// Colour and intensity from the stored position alone: points the record's rounding puts at one
+// place look alike, so a scan keeps the same content whichever of them its thinning keeps.
+SamplePoint coloured(SamplePoint p) {
+  const uint64_t bits = mixBits(static_cast<uint32_t>(p.X) ^ mixBits(static_cast<uint32_t>(p.Y) ^
+                                                                      mixBits(static_cast<uint32_t>(p.Z))));
+  p.intensity = static_cast<uint16_t>(bits);
+  p.rgb[0] = static_cast<uint16_t>(bits >> 16);
+  p.rgb[1] = static_cast<uint16_t>(bits >> 32);
+  p.rgb[2] = static_cast<uint16_t>(bits >> 48);
+  return p;
+}
+
+}  // namespace
+
+PointGenerator terrestrialScan(const LasSampleOptions& options, uint64_t count) {
+  const uint64_t farFrom = count > kFarReturns ? count - kFarReturns : 0;
+  return [options, farFrom](uint64_t i) {
+    const Vec3& scanner = kScanners[i % (sizeof kScanners / sizeof kScanners[0])];
+    if (i >= farFrom) {
+      const double range = 200.0 + 600.0 * unitOf(mixBits(3 * i));
+      const Vec3 d = direction(0.5 + 0.1 * unitOf(mixBits(3 * i + 1)), unitOf(mixBits(3 * i + 2)));
+      return coloured(toSamplePoint(options, {scanner.x + range * d.x, scanner.y + range * d.y, scanner.z + range * d.z}));
+    }
+    // Rays that leave over the walls return nothing: the next direction of the same point is tried.
+    Vec3 hit;
+    for (uint64_t attempt = 0;; ++attempt) {
+      const uint64_t bits = mixBits((i << 8) + attempt);
+      const Vec3 d = direction(unitOf(bits), unitOf(mixBits(bits)));
+      if (roomHit(scanner, d, hit)) break;
+    }
+    return coloured(toSamplePoint(options, hit));
+  };
+}
+
+PointGenerator denseFloor(const LasSampleOptions& options, uint64_t count) {
+  constexpr double kSide = 0.6;
+  constexpr double kSpan = 600.0;
+  constexpr double kHeight = 1.25;
+  // Away from the middles the octree splits at, and not on the diagonal of a cell, where two
+  // points mirrored across it would be equally near its centre.
+  constexpr double kFloorX = kSpan / 6.0;
+  constexpr double kFloorY = kSpan / 5.3;
+  const uint64_t onFloor = count > 2 ? count - 2 : 0;
+  return [options, onFloor](uint64_t i) {
+    if (i >= onFloor) {
+      const double at = i == onFloor ? 0.0 : kSpan;
+      return toSamplePoint(options, {at, at, kHeight});
+    }
+    // Scattered, not on a lattice: neighbouring records lie far apart, as in a scan.
+    const uint64_t bits = mixBits(i);
+    return coloured(toSamplePoint(options, {kFloorX + unitOf(bits) * kSide, kFloorY + unitOf(mixBits(bits)) * kSide, kHeight}));
+  };
 }
 
 }  // namespace vxsample

@@ -1,5 +1,6 @@
 #pragma once
-// Small point-cloud shapes (a plane, a sphere, a grid) as point generators.
+// Small point-cloud shapes (a plane, a sphere, a grid, a scanned room, a dense floor) as point
+// generators.
 
 #include <cstdint>
 
@@ -38,5 +39,18 @@ PointGenerator concatenate(PointGenerator first, uint64_t firstCount, PointGener
 // a side x side plane from the origin.
 PointGenerator sphereOverPlane(const LasSampleOptions& options, uint64_t count, uint64_t onSphere, const Vec3& centre,
                                double radius, double side);
+
+// A well-mixed 64-bit value of x: the same x gives the same value on every run.
+uint64_t mixBits(uint64_t x);
+
+// A terrestrial-style scan: count points returned from the floor and walls of a 60 m x 40 m room
+// (walls 4 m high, no ceiling) to three scanners 1.6 m above the floor, in directions spread
+// evenly over the sphere, so the density falls with the square of the distance from each
+// scanner; of them, the last 20 are far-off returns 200 m to 800 m away.
+PointGenerator terrestrialScan(const LasSampleOptions& options, uint64_t count);
+
+// A dense floor: all but two of count points scattered over a 0.6 m x 0.6 m square at one height, and two
+// points at opposite corners of a 600 m square around it, so the floor lies inside large voxels.
+PointGenerator denseFloor(const LasSampleOptions& options, uint64_t count);
 
 }  // namespace vxsample

@@ -1,5 +1,6 @@
-// lassample <out.las> [pointCount] [pointFormat]: writes a small coloured
-// sample cloud, a sphere resting over a plane.
+// lassample <out.las> [pointCount] [pointFormat] [shape]: writes a small coloured sample
+// cloud: a sphere resting over a plane (terrain, the default), a scanned room (terrestrial)
+// or a dense floor inside large voxels (floor).
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,20 @@ bool parseCount(const char* text, uint64_t& value) {
 // The oldest LAS version that knows the point format.
 uint8_t versionFor(int format) { return format <= 3 ? 2 : format <= 5 ? 3 : 4; }
 
+// The generator of the named shape; an empty one for a name it does not know.
+vxsample::PointGenerator shapeNamed(const std::string& name, const vxsample::LasSampleOptions& options,
+                                    uint64_t count) {
+  if (name == "terrain") return vxsample::sphereOverPlane(options, count, count / 3, {5.0, 5.0, 2.5}, 2.0, 10.0);
+  if (name == "terrestrial") return vxsample::terrestrialScan(options, count);
+  if (name == "floor") return vxsample::denseFloor(options, count);
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "Usage: %s <out.las> [pointCount] [pointFormat]\n", argv[0]);
+  if (argc < 2 || argc > 5) {
+    std::fprintf(stderr, "Usage: %s <out.las> [pointCount] [pointFormat] [terrain|terrestrial|floor]\n", argv[0]);
     return 1;
   }
   uint64_t count = kDefaultPointCount;
@@ -43,9 +53,13 @@ int main(int argc, char** argv) {
   options.pointFormat = static_cast<uint8_t>(format);
   options.versionMinor = versionFor(options.pointFormat);
   options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
+  const vxsample::PointGenerator shape = shapeNamed(argc > 4 ? argv[4] : "terrain", options, count);
+  if (!shape) {
+    std::fprintf(stderr, "%s: the shape is terrain, terrestrial or floor\n", argv[0]);
+    return 1;
+  }
   try {
-    vxsample::writeLasSample(argv[1], options, count,
-                             vxsample::sphereOverPlane(options, count, count / 3, {5.0, 5.0, 2.5}, 2.0, 10.0));
+    vxsample::writeLasSample(argv[1], options, count, shape);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
