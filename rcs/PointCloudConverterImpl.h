@@ -1,23 +1,19 @@
 #pragma once
-// The RCS writer's converter: point intake, octree and voxels, voxel builds, RCS file.
+// The RCS writer's converter: point intake, octree and voxels, voxel builds, RCS file; each stage
+// is defined in the file its comment below names.
 
 #include <atomic>
 
 #include "GeExtents3d.h"
 #include "GePoint3d.h"
 #include "GeVector3d.h"
+#include "IntakeFile.h"
 #include "NodeOfMainOctree.h"
 #include "OdArray.h"
 #include "OdString.h"
-#include "PointChunkList.h"
 #include "PointCloudConverter.h"
 #include "PointCloudDataSource.h"
 
-typedef OdRcsPointChunkList<OdRcsSourcePoint> OdRcsSourcePointChunkList;
-
-// Writes the buffer's records as a new intake file and returns its path; raises OdError on failure.
-// With dropWritten, each chunk is freed once written (the buffer ends empty, or holds what was not written).
-OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritten);
 
 class OdPointCloudConverterImpl : public OdPointCloudConverter {
  public:
@@ -42,7 +38,7 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   // Intake, octree, voxel builds, RCS file; raises OdError on every failure.
   void writeRcsFile(const OdString& path, bool multiThreaded) override;
 
-  // Stage 1: pulls every point from the data source into intake files.
+  // Stage 1, PointIntake.cpp: pulls every point from the data source into intake files.
   void readDataSource();
   // Lets go of the data source, as writeRcsFile does after stage 1: from then on the points live in
   // the intake files, and the source's own copy of them can be freed before the voxels are built.
@@ -53,7 +49,8 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   bool acceptPoint(const OdRcsSourcePoint& point);
   void spillPointsToTempFile();
 
-  // Stage 2: bounds, voxel size and root (createRootCube), distribution into voxels, split passes.
+  // Stage 2: bounds, voxel size and root (ScanBounds.cpp), distribution into voxels
+  // (VoxelDistribution.cpp), split passes (VoxelSplitting.cpp).
   void buildOctree();
   void createRootCube();
   bool estimateAverageSpacing(double& spacing);
@@ -62,10 +59,10 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void splitOverfullVoxels();
   void splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel);
 
-  // Stage 3: builds every voxel, on the kit's thread pool when multiThreaded.
+  // Stage 3, VoxelProcessing.cpp: builds every voxel, on the kit's thread pool when multiThreaded.
   void processVoxels(bool multiThreaded);
 
-  // Stage 4: writes the RCS file from the built voxels and deletes their data files.
+  // Stage 4, ScanDatabase.cpp: writes the RCS file from the built voxels and deletes their data files.
   void writeScanDatabase(const OdString& path);
 
   class LeafNodeProc;
@@ -76,22 +73,22 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   bool isNearDuplicateOfLast(const OdRcsSourcePoint& point) const;
   double chooseLeafSize(double halfSize);
   void createRoot();
-  struct IntakeSlice;
-  struct IntakeBatch;
-  void distributeIntakeFile(const OdString& path, IntakeBatch& batch);
-  void placeRound(const OdString& path, OdUInt32 first, OdUInt32 records, IntakeBatch& batch);
-  void writeRound(const OdString& path, IntakeBatch& batch);
-  void readAndLocate(const OdString& path, IntakeBatch& batch, IntakeSlice& slice) const;
+  struct RoundSlice;
+  struct Distribution;
+  void distributeIntakeFile(const OdString& path, Distribution& distribution);
+  void placeRound(const OdString& path, OdUInt32 first, OdUInt32 records, Distribution& distribution);
+  void writeRound(const OdString& path, Distribution& distribution);
+  void readAndLocate(const OdString& path, Distribution& distribution, RoundSlice& slice) const;
   void toLocalPoint(OdRcsWorkPoint& point) const;
   bool withinIntensityWindow(const OdRcsWorkPoint& point) const;
   OdRcsNodeOfMainOctree* findVoxel(const OdRcsWorkPoint& point) const;
   OdUInt64 voxelKey(const OdRcsWorkPoint& point) const;
   OdRcsNodeOfMainOctree* findOrCreateVoxel(const OdRcsWorkPoint& point);
-  void createMissingVoxels(IntakeBatch& batch);
-  void countBySlice(IntakeBatch& batch, IntakeSlice& slice) const;
-  void numberVoxels(IntakeBatch& batch) const;
-  void orderBySlice(IntakeBatch& batch, IntakeSlice& slice) const;
-  void writeVoxelFiles(IntakeBatch& batch);
+  void createMissingVoxels(Distribution& distribution);
+  void countBySlice(Distribution& distribution, RoundSlice& slice) const;
+  void numberVoxels(Distribution& distribution) const;
+  void orderBySlice(Distribution& distribution, RoundSlice& slice) const;
+  void writeVoxelFiles(Distribution& distribution);
   // Appends the buffered records, then points[order[0]] ... points[order[count - 1]], to the
   // voxel's records: in memory while the voxel is small and the budget lasts, else in its file.
   void storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint* points, const OdUInt32* order,

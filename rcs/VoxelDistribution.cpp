@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr OdUInt64 kIntakeHeaderSize = 4;    // the record count
 // Records placed at a time: an intake file holds up to 2,000,000, and placing half of them at
 // a time keeps the distribution's memory below that of the voxel builds that follow.
 constexpr OdUInt32 kRoundRecords = 1000000;
@@ -137,106 +136,114 @@ OdUInt64 keyOf(const OdRcsNodeOfMainOctree* voxel) { return reinterpret_cast<std
 
 }  // namespace
 
-// One intake file's points on their way into the voxels, read and placed slice by slice.
-struct OdPointCloudConverterImpl::IntakeSlice {
+// The share of a round one thread reads and places.
+struct OdPointCloudConverterImpl::RoundSlice {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::vector<OdUInt32> misses;                  // points whose voxel did not exist yet, in order
   std::vector<OdUInt64> missKeys;                // their voxels' keys
   std::vector<OdRcsNodeOfMainOctree*> reached;   // the voxels the slice reaches, first reached first
   std::vector<OdUInt32> counts;                  // the slice's points in each of them
+  std::vector<OdUInt32> voxelNumbers;            // each one's place in Distribution::voxels
   std::vector<std::size_t> next;                 // where the slice's next point of each goes in order
   std::vector<OdUInt32> slot;                    // each point's place in reached; kNoVoxel when dropped
 };
 
-struct OdPointCloudConverterImpl::IntakeBatch {
-  OdUInt64 first = 0;                              // the file's record that points[0] holds
+// The distribution of every intake file into the voxels.
+struct OdPointCloudConverterImpl::Distribution {
+  // For every file.
   bool kept[256] = {};                             // by intensity byte: within the intensity window
   FlatTable<OdRcsNodeOfMainOctree*> voxelsByKey;   // every voxel made, by voxelKey
+  // Releases the intake files opened for deletion, one at a time: closing a deleted file can wait
+  // on its pages still being written out, and the next file need not wait with it. Every intake
+  // file has gone when the distribution goes.
+  OdRcsBackgroundTask deletions;
+
+  // For the round being placed; the buffers serve every round in turn.
+  OdUInt64 first = 0;                              // the file's record that points[0] holds
   std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
   std::vector<OdRcsNodeOfMainOctree*> target;      // each point's voxel; null when dropped
-  std::vector<IntakeSlice> slices;
+  std::vector<RoundSlice> slices;
   std::vector<OdRcsNodeOfMainOctree*> voxels;      // the voxels reached, in the order first reached
   std::vector<std::size_t> start;                  // voxel v's points are order[start[v]] .. order[start[v + 1] - 1]
   std::vector<OdUInt32> order;                     // point numbers, voxel by voxel, in arrival order
-  // Releases the intake files opened for deletion, one at a time: closing a deleted file can wait
-  // on its pages still being written out, and the next file need not wait with it. Every intake
-  // file has gone when the batch goes.
-  OdRcsBackgroundTask deletions;
 };
 
 void OdPointCloudConverterImpl::distributeTempFiles() {
-  IntakeBatch batch;  // its buffers serve every file in turn
+  Distribution distribution;
   for (int byte = 0; byte < 256; ++byte) {
     OdRcsWorkPoint point;
     point.color = static_cast<OdUInt32>(byte) << kIntensityByteShift;
-    batch.kept[byte] = withinIntensityWindow(point);
+    distribution.kept[byte] = withinIntensityWindow(point);
   }
-  for (const OdString& path : intakeFiles) distributeIntakeFile(path, batch);
+  for (const OdString& path : intakeFiles) distributeIntakeFile(path, distribution);
 }
 
 // The descent of insertIntoMainOctree, done for a whole intake file at once: the points are
 // placed on all threads against the tree as it stands, the voxels that do not exist yet are
 // created in arrival order, and every voxel then takes its points in arrival order.
-void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, IntakeBatch& batch) {
+void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, Distribution& distribution) {
   OdUInt32 count = 0;
   {
     const OdStreamBufPtr in = odrcsOpenForReading(path);
     count = odrcsReadRecordCount(*in);
     // A short file would end the reading anyway; found here, it asks for no memory first.
-    if (in->length() < kIntakeHeaderSize + OdUInt64{count} * kRcsWorkPointSize) throw OdError(eEndOfFile);
+    if (in->length() < kRcsIntakeHeaderSize + OdUInt64{count} * kRcsWorkPointSize) throw OdError(eEndOfFile);
   }
   for (OdUInt32 first = 0; first < count; first += kRoundRecords) {
     const OdUInt32 records = std::min(count - first, kRoundRecords);
-    placeRound(path, first, records, batch);
+    placeRound(path, first, records, distribution);
     if (first + records < count) {
-      writeRound(path, batch);
+      writeRound(path, distribution);
       continue;
     }
     // The intake file goes only once its points are safely in the voxel files.
     OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
-    writeVoxelFiles(batch);
-    batch.deletions.start([deletion = std::move(deletion)]() mutable { deletion.release(); });
+    writeVoxelFiles(distribution);
+    distribution.deletions.start([deletion = std::move(deletion)]() mutable { deletion.release(); });
   }
-  if (count == 0) batch.deletions.start([deletion = odrcsOpenForDeletion(path)]() mutable { deletion.release(); });
+  if (count == 0)
+    distribution.deletions.start([deletion = odrcsOpenForDeletion(path)]() mutable { deletion.release(); });
 }
 
 // Places the records [first, first + records) of an intake file: each point's voxel, the
 // voxels made in arrival order, the points listed voxel by voxel.
 void OdPointCloudConverterImpl::placeRound(const OdString& path, OdUInt32 first, OdUInt32 records,
-                                           IntakeBatch& batch) {
+                                           Distribution& distribution) {
   try {
-    batch.first = first;
-    batch.points.resize(records);
-    batch.target.resize(records);
+    distribution.first = first;
+    distribution.points.resize(records);
+    distribution.target.resize(records);
     const std::size_t slices = std::min(odrcsWorkerCount(), std::max<std::size_t>(1, records / kMinSlice));
-    batch.slices.resize(slices);
+    distribution.slices.resize(slices);
     for (std::size_t s = 0; s < slices; ++s) {
-      IntakeSlice& slice = batch.slices[s];
+      RoundSlice& slice = distribution.slices[s];
       slice.begin = std::size_t{records} * s / slices;
       slice.end = std::size_t{records} * (s + 1) / slices;
       slice.misses.clear();
       slice.missKeys.clear();
       slice.reached.clear();
       slice.counts.clear();
+      slice.voxelNumbers.clear();
       slice.next.clear();
     }
-    batch.voxels.clear();
+    distribution.voxels.clear();
   } catch (const std::bad_alloc&) {
     throw OdError(eOutOfMemory);
   }
-  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { readAndLocate(path, batch, batch.slices[s]); });
-  createMissingVoxels(batch);
-  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { countBySlice(batch, batch.slices[s]); });
-  numberVoxels(batch);
-  odrcsRunTasks(batch.slices.size(), [&](std::size_t s) { orderBySlice(batch, batch.slices[s]); });
+  std::vector<RoundSlice>& slices = distribution.slices;
+  odrcsRunTasks(slices.size(), [&](std::size_t s) { readAndLocate(path, distribution, slices[s]); });
+  createMissingVoxels(distribution);
+  odrcsRunTasks(slices.size(), [&](std::size_t s) { countBySlice(distribution, slices[s]); });
+  numberVoxels(distribution);
+  odrcsRunTasks(slices.size(), [&](std::size_t s) { orderBySlice(distribution, slices[s]); });
 }
 
 // The voxel files of a round before the last. A failure leaves what a failed flush of the whole
 // file leaves: the intake file, opened for deletion before that flush, goes as the error passes.
-void OdPointCloudConverterImpl::writeRound(const OdString& path, IntakeBatch& batch) {
+void OdPointCloudConverterImpl::writeRound(const OdString& path, Distribution& distribution) {
   try {
-    writeVoxelFiles(batch);
+    writeVoxelFiles(distribution);
   } catch (...) {
     try {
       odrcsDeleteTempFile(path);
@@ -248,23 +255,23 @@ void OdPointCloudConverterImpl::writeRound(const OdString& path, IntakeBatch& ba
 
 // Reads a slice of an intake file, turns each point into its distributed form and finds the
 // voxel the tree as it stands sends it to; notes the points that need a voxel not made yet.
-void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch& batch,
-                                              IntakeSlice& slice) const {
+void OdPointCloudConverterImpl::readAndLocate(const OdString& path, Distribution& distribution,
+                                              RoundSlice& slice) const {
   const OdStreamBufPtr in = odrcsOpenForReading(path);
-  in->seek(static_cast<OdInt64>(kIntakeHeaderSize + (batch.first + slice.begin) * kRcsWorkPointSize),
+  in->seek(static_cast<OdInt64>(kRcsIntakeHeaderSize + (distribution.first + slice.begin) * kRcsWorkPointSize),
            kSeekFromStart);
-  odrcsReadWorkPoints(batch.points.data() + slice.begin, slice.end - slice.begin, *in);
+  odrcsReadWorkPoints(distribution.points.data() + slice.begin, slice.end - slice.begin, *in);
   VoxelRegion last;
   for (std::size_t i = slice.begin; i < slice.end; ++i) {
-    OdRcsWorkPoint& point = batch.points[i];
+    OdRcsWorkPoint& point = distribution.points[i];
     toLocalPoint(point);
-    batch.target[i] = nullptr;
-    if (!batch.kept[point.color >> kIntensityByteShift]) continue;
+    distribution.target[i] = nullptr;
+    if (!distribution.kept[point.color >> kIntensityByteShift]) continue;
     if (last.voxel == nullptr || !last.holds(point)) {
       const OdUInt64 key = voxelKey(point);
       OdRcsNodeOfMainOctree* voxel = nullptr;
       if (key != 0) {
-        OdRcsNodeOfMainOctree* const* const found = batch.voxelsByKey.find(key);
+        OdRcsNodeOfMainOctree* const* const found = distribution.voxelsByKey.find(key);
         voxel = found != nullptr ? *found : nullptr;
       } else {
         voxel = findVoxel(point);
@@ -276,7 +283,7 @@ void OdPointCloudConverterImpl::readAndLocate(const OdString& path, IntakeBatch&
       }
       last = VoxelRegion(voxel, root->box());
     }
-    batch.target[i] = last.voxel;
+    distribution.target[i] = last.voxel;
   }
 }
 
@@ -321,22 +328,22 @@ OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findOrCreateVoxel(const OdRcsW
 }
 
 // In arrival order, so that voxels join the list in the order points first reach them.
-void OdPointCloudConverterImpl::createMissingVoxels(IntakeBatch& batch) {
+void OdPointCloudConverterImpl::createMissingVoxels(Distribution& distribution) {
   OdUInt64 lastKey = 0;
   VoxelRegion last;
-  for (const IntakeSlice& slice : batch.slices)
+  for (const RoundSlice& slice : distribution.slices)
     for (std::size_t m = 0; m < slice.misses.size(); ++m) {
       const OdUInt32 i = slice.misses[m];
       const OdUInt64 key = slice.missKeys[m];
-      const OdRcsWorkPoint& point = batch.points[i];
+      const OdRcsWorkPoint& point = distribution.points[i];
       if (last.voxel == nullptr || (key != 0 ? key != lastKey : !last.holds(point))) {
-        OdRcsNodeOfMainOctree* const* const found = key != 0 ? batch.voxelsByKey.find(key) : nullptr;
+        OdRcsNodeOfMainOctree* const* const found = key != 0 ? distribution.voxelsByKey.find(key) : nullptr;
         OdRcsNodeOfMainOctree* const voxel = found != nullptr ? *found : findOrCreateVoxel(point);
-        if (key != 0) batch.voxelsByKey.insert(key, voxel);
+        if (key != 0) distribution.voxelsByKey.insert(key, voxel);
         last = VoxelRegion(voxel, root->box());
         lastKey = key;
       }
-      batch.target[i] = last.voxel;
+      distribution.target[i] = last.voxel;
     }
 }
 
@@ -364,13 +371,13 @@ OdUInt64 OdPointCloudConverterImpl::voxelKey(const OdRcsWorkPoint& point) const 
 }
 
 // The voxels a slice reaches in the order it first reaches them, and its points in each.
-void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
+void OdPointCloudConverterImpl::countBySlice(Distribution& distribution, RoundSlice& slice) const {
   FlatTable<OdUInt32> numbering;
   slice.slot.resize(slice.end - slice.begin);
   const OdRcsNodeOfMainOctree* previous = nullptr;
   OdUInt32 previousSlot = kNoVoxel;
   for (std::size_t i = slice.begin; i < slice.end; ++i) {
-    OdRcsNodeOfMainOctree* const voxel = batch.target[i];
+    OdRcsNodeOfMainOctree* const voxel = distribution.target[i];
     if (voxel == nullptr) {
       slice.slot[i - slice.begin] = kNoVoxel;
       continue;
@@ -390,50 +397,55 @@ void OdPointCloudConverterImpl::countBySlice(IntakeBatch& batch, IntakeSlice& sl
 
 // Numbers the voxels in the order the file first reaches them and gives each slice the place
 // of its first point in each voxel's run: the runs of the slices follow one another.
-void OdPointCloudConverterImpl::numberVoxels(IntakeBatch& batch) const {
+void OdPointCloudConverterImpl::numberVoxels(Distribution& distribution) const {
   FlatTable<OdUInt32> numbering;
   std::vector<std::size_t> sizes;
-  for (IntakeSlice& slice : batch.slices)
+  for (RoundSlice& slice : distribution.slices)
     for (std::size_t s = 0; s < slice.reached.size(); ++s) {
-      const OdUInt32 v = numbering.insert(keyOf(slice.reached[s]), static_cast<OdUInt32>(batch.voxels.size()));
-      if (v == batch.voxels.size()) {
-        batch.voxels.push_back(slice.reached[s]);
+      const OdUInt32 v =
+          numbering.insert(keyOf(slice.reached[s]), static_cast<OdUInt32>(distribution.voxels.size()));
+      if (v == distribution.voxels.size()) {
+        distribution.voxels.push_back(slice.reached[s]);
         sizes.push_back(0);
       }
-      slice.next.push_back(sizes[v]);  // the offset within the voxel's run for now
+      slice.voxelNumbers.push_back(v);
       sizes[v] += slice.counts[s];
-      slice.counts[s] = v;  // from here on the voxel's number
     }
-  batch.start.assign(batch.voxels.size() + 1, 0);
-  for (std::size_t v = 0; v < sizes.size(); ++v) batch.start[v + 1] = batch.start[v] + sizes[v];
-  for (IntakeSlice& slice : batch.slices)
-    for (std::size_t s = 0; s < slice.reached.size(); ++s) slice.next[s] += batch.start[slice.counts[s]];
-  batch.order.resize(batch.start.back());
+  distribution.start.assign(distribution.voxels.size() + 1, 0);
+  for (std::size_t v = 0; v < sizes.size(); ++v) distribution.start[v + 1] = distribution.start[v] + sizes[v];
+  std::vector<std::size_t> runEnd(distribution.start.begin(), distribution.start.end() - 1);  // as filled so far
+  for (RoundSlice& slice : distribution.slices)
+    for (std::size_t s = 0; s < slice.reached.size(); ++s) {
+      std::size_t& end = runEnd[slice.voxelNumbers[s]];
+      slice.next.push_back(end);
+      end += slice.counts[s];
+    }
+  distribution.order.resize(distribution.start.back());
 }
 
-void OdPointCloudConverterImpl::orderBySlice(IntakeBatch& batch, IntakeSlice& slice) const {
+void OdPointCloudConverterImpl::orderBySlice(Distribution& distribution, RoundSlice& slice) const {
   for (std::size_t i = slice.begin; i < slice.end; ++i) {
     const OdUInt32 s = slice.slot[i - slice.begin];
-    if (s != kNoVoxel) batch.order[slice.next[s]++] = static_cast<OdUInt32>(i);
+    if (s != kNoVoxel) distribution.order[slice.next[s]++] = static_cast<OdUInt32>(i);
   }
 }
 
 // Each voxel counts its points and appends them to its file on its own thread; the nodes
 // above the voxels are counted afterwards, as the descent would have counted them.
-void OdPointCloudConverterImpl::writeVoxelFiles(IntakeBatch& batch) {
-  const std::size_t voxelCount = batch.voxels.size();
+void OdPointCloudConverterImpl::writeVoxelFiles(Distribution& distribution) {
+  const std::size_t voxelCount = distribution.voxels.size();
   std::vector<OdGeExtents3d> boxes(voxelCount);
   odrcsRunTasks(voxelCount, [&](std::size_t v) {
-    OdRcsNodeOfMainOctree* const voxel = batch.voxels[v];
-    const OdUInt32* const order = batch.order.data() + batch.start[v];
-    const std::size_t n = batch.start[v + 1] - batch.start[v];
-    boxes[v] = boxOf(batch.points.data(), order, n);
+    OdRcsNodeOfMainOctree* const voxel = distribution.voxels[v];
+    const OdUInt32* const order = distribution.order.data() + distribution.start[v];
+    const std::size_t n = distribution.start[v + 1] - distribution.start[v];
+    boxes[v] = boxOf(distribution.points.data(), order, n);
     voxel->countPoints(n, boxes[v]);
-    storeVoxelPoints(voxel, batch.points.data(), order, n);
+    storeVoxelPoints(voxel, distribution.points.data(), order, n);
   });
   for (std::size_t v = 0; v < voxelCount; ++v) {
-    const OdUInt64 n = batch.start[v + 1] - batch.start[v];
-    for (OdRcsOctreeNode* node = batch.voxels[v]->parent(); node != nullptr; node = node->parent())
+    const OdUInt64 n = distribution.start[v + 1] - distribution.start[v];
+    for (OdRcsOctreeNode* node = distribution.voxels[v]->parent(); node != nullptr; node = node->parent())
       static_cast<OdRcsNodeOfMainOctree*>(node)->countPoints(n, boxes[v]);
   }
 }

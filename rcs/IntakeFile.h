@@ -1,0 +1,15 @@
+#pragma once
+// The intake file: the record count, then the accepted points as work points in the order taken in.
+
+#include "OdString.h"
+#include "PointChunkList.h"
+#include "PointCloudDataSource.h"
+#include "WorkPoint.h"
+
+typedef OdRcsPointChunkList<OdRcsSourcePoint> OdRcsSourcePointChunkList;
+
+constexpr OdUInt64 kRcsIntakeHeaderSize = 4;  // the record count
+
+// Writes the buffer's records as a new intake file and returns its path; raises OdError on failure.
+// With dropWritten, each chunk is freed once written (the buffer ends empty, or holds what was not written).
+OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritten);

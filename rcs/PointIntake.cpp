@@ -1,0 +1,132 @@
+// Stage 1 of the converter: every point of the data source, near duplicates dropped, into intake files.
+#include <algorithm>
+#include <utility>
+
+#include "IntakeFile.h"
+#include "OdError.h"
+#include "ParallelWork.h"
+#include "PointCloudConverterImpl.h"
+
+namespace {
+
+// Metres per unit of the data source's coordinates.
+double unitFactor(OdInt32 unitsCode) {
+  switch (unitsCode) {
+    case kRcsUnitsMillimetre: return 0.001;
+    case kRcsUnitsCentimetre: return 0.01;
+    case kRcsUnitsInch: return 0.0254;
+    case kRcsUnitsFoot: return 0.3048;
+    case kRcsUnitsUsSurveyFoot: return 0.3048006096012192;
+    default: return 1.0;
+  }
+}
+
+// OdGeExtents3d::addPoint written out, since intake calls it for every point.
+void growExtents(OdGeExtents3d& box, const OdRcsSourcePoint& point) {
+  const OdGePoint3d& lo = box.minPoint();
+  const OdGePoint3d& hi = box.maxPoint();
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) {
+    box.set(OdGePoint3d(point.x, point.y, point.z), OdGePoint3d(point.x, point.y, point.z));
+    return;
+  }
+  box.set(OdGePoint3d(std::min(lo.x, point.x), std::min(lo.y, point.y), std::min(lo.z, point.z)),
+          OdGePoint3d(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z)));
+}
+
+}  // namespace
+
+void OdPointCloudConverterImpl::readDataSource() {
+  pointBuffer->clear();
+  intakeFiles.clear();
+  acceptedCount = 0;
+  if (dataSource.isNull() || dataSource->pointCount() == 0)
+    throw OdError(OdString(L"Point cloud data source is empty!"));
+  // Full buffers are spilled in the background, several at a time, each to a file of its own:
+  // writing a file is slower than filling a buffer. The files are listed in the order of the
+  // buffers, each once written whole. A spilling buffer gives back each chunk once written.
+  struct Spill {
+    OdCountedPtr<OdRcsSourcePointChunkList> buffer{new OdRcsSourcePointChunkList(kIntakeChunkCapacity)};
+    OdString path;
+    OdRcsBackgroundTask task;  // declared last: gone, and so waited for, first
+  };
+  Spill spills[kSpillsInFlight];
+  std::size_t next = 0;  // the slot of the next spill, and of the oldest one still pending
+  bool spillFailed = false;
+  // Waits for the spill and lists its file; a failure is raised when raise says so. After a
+  // failure the files written whole before it stay listed, as spills in line would have left
+  // them; one written after a failed spill would not have been, and goes.
+  const auto finish = [&](Spill& spill, bool raise) {
+    if (!spill.task.pending()) return;
+    try {
+      spill.task.wait();
+    } catch (...) {
+      spillFailed = true;
+      if (raise) throw;
+      return;
+    }
+    if (spillFailed)
+      odrcsDeleteTempFile(spill.path);
+    else
+      intakeFiles.append(spill.path);
+  };
+  // The pending spills, oldest first.
+  const auto finishAll = [&](bool raise) {
+    for (std::size_t i = 0; i < kSpillsInFlight; ++i) finish(spills[(next + i) % kSpillsInFlight], raise);
+  };
+  try {
+    OdSourcePointIteratorPtr iterator = dataSource->newIterator();
+    while (!iterator->done()) {
+      OdRcsSourcePoint point = OdRcsSourcePoint::preset();
+      if (!iterator->nextPoint(point)) continue;
+      const double factor = unitFactor(dataSource->unitsCode());
+      point.x *= factor;
+      point.y *= factor;
+      point.z *= factor;
+      if (!acceptPoint(point) || pointBuffer->total() < kSpillThreshold) continue;
+      Spill& spill = spills[next];
+      finish(spill, true);
+      pointBuffer.swap(spill.buffer);
+      spill.task.start([&spill] { spill.path = odrcsWriteIntakeFile(*spill.buffer, true); });
+      next = (next + 1) % kSpillsInFlight;
+    }
+    finishAll(true);
+    spillPointsToTempFile();
+  } catch (const OdError& error) {
+    finishAll(false);
+    throw OdError(error);
+  } catch (...) {
+    finishAll(false);
+    throw;
+  }
+  pointBuffer->clear();  // gives back the chunks the spills kept
+}
+
+void OdPointCloudConverterImpl::addPoint(OdRcsSourcePoint& point) {
+  if (acceptPoint(point) && pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
+}
+
+bool OdPointCloudConverterImpl::acceptPoint(const OdRcsSourcePoint& point) {
+  if (isNearDuplicateOfLast(point)) return false;
+  if (point.intensity > maxIntensity) maxIntensity = point.intensity;
+  if (point.intensity < minIntensity) minIntensity = point.intensity;
+  growExtents(extents, point);
+  pointBuffer->append(point);
+  ++acceptedCount;
+  return true;
+}
+
+// Only the previous accepted point counts, and points at the origin are never dropped.
+bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& point) const {
+  const OdRcsSourcePoint* const last = pointBuffer->lastRecord();
+  if (last == nullptr) return false;
+  if (!(point.x * point.x + point.y * point.y + point.z * point.z > kOriginToleranceSq)) return false;
+  const double dx = point.x - last->x;
+  const double dy = point.y - last->y;
+  const double dz = point.z - last->z;
+  return dy * dy + dx * dx + dz * dz < kDuplicateDistanceSq;
+}
+
+void OdPointCloudConverterImpl::spillPointsToTempFile() {
+  intakeFiles.append(odrcsWriteIntakeFile(*pointBuffer, false));
+  pointBuffer->clearKeepingChunks();  // the next 2,000,000 points reuse them
+}
