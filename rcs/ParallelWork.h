@@ -1,6 +1,7 @@
 #pragma once
 // Work spread over the machine's logical processors, for the steps outside the voxel stage
 // whose work splits into independent tasks. Every thread has ended when a call returns or raises.
+// Threads of its own, not the kit's pool: LAS loading runs before the kit is up.
 
 #include <cstddef>
 #include <exception>
