@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SpatialRules.h"
+
 namespace {
 
 constexpr double kTolerance = OdRcsFlatIntraNodeTree::kTolerance;
@@ -219,9 +221,9 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, co
     const OdGePoint3d& hi = m_cubes[node.first].maxPoint();
     // The children's cubes are the halves the tree made them from: the cell test axis by axis.
     const unsigned meeting =
-        meetingHalves(lo.x, lo.x + (hi.x - lo.x) * 0.5, hi.x, low.x, high.x, 0x55u) &
-        meetingHalves(lo.y, lo.y + (hi.y - lo.y) * 0.5, hi.y, low.y, high.y, 0x33u) &
-        meetingHalves(lo.z, lo.z + (hi.z - lo.z) * 0.5, hi.z, low.z, high.z, 0x0Fu);
+        meetingHalves(lo.x, odrcsMidPlane(lo.x, hi.x), hi.x, low.x, high.x, 0x55u) &
+        meetingHalves(lo.y, odrcsMidPlane(lo.y, hi.y), hi.y, low.y, high.y, 0x33u) &
+        meetingHalves(lo.z, odrcsMidPlane(lo.z, hi.z), hi.z, low.z, high.z, 0x0Fu);
     if (tail + 8 > capacity) {
       queue.resize(capacity * 2);
       nodes = queue.data();

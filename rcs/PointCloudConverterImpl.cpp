@@ -6,6 +6,7 @@
 #include "OdError.h"
 #include "ParallelWork.h"
 #include "RxKit.h"
+#include "SpatialRules.h"
 #include "SystemServices.h"
 
 namespace {
@@ -177,7 +178,7 @@ bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& po
   const double dx = point.x - last->x;
   const double dy = point.y - last->y;
   const double dz = point.z - last->z;
-  return dy * dy + dx * dx + dz * dz < kDuplicateDistanceSq;
+  return odrcsSquaredLength(dx, dy, dz) < kDuplicateDistanceSq;
 }
 
 OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritten) {

@@ -58,7 +58,6 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void createRootCube();
   bool estimateAverageSpacing(double& spacing);
   void distributeTempFiles();
-  void insertIntoMainOctree(const OdRcsWorkPoint& point);
   void splitOverfullVoxels();
   void splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel);
 

@@ -11,6 +11,7 @@
 #include "PointShuffle.h"
 #include "RxKit.h"
 #include "SpatialOrder.h"
+#include "SpatialRules.h"
 #include "SystemServices.h"
 
 namespace {
@@ -230,13 +231,13 @@ void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
 void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
   const OdGePoint3d& lo = leaf->box().minPoint();
   const OdGePoint3d& hi = leaf->box().maxPoint();
-  const OdGePoint3d c(lo.x + (hi.x - lo.x) * 0.5, lo.y + (hi.y - lo.y) * 0.5, lo.z + (hi.z - lo.z) * 0.5);
+  const OdGePoint3d c(odrcsMidPlane(lo.x, hi.x), odrcsMidPlane(lo.y, hi.y), odrcsMidPlane(lo.z, hi.z));
   double bestDistance = kFarthestCentreDistance;
   bool found = false;
   OdUInt32 best = 0;
   for (const OdUInt32 index : leaf->pointIndices()) {
     const OdRcsWorkPoint& p = points.at(index);
-    const double d = ((p.y - c.y) * (p.y - c.y) + (p.x - c.x) * (p.x - c.x)) + (p.z - c.z) * (p.z - c.z);
+    const double d = odrcsSquaredLength(p.x - c.x, p.y - c.y, p.z - c.z);
     // Strictly nearer only: of equals the earliest in the shuffled order stays.
     if (bestDistance > d) {
       bestDistance = d;
