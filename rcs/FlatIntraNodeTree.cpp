@@ -146,21 +146,6 @@ OdUInt32 OdRcsFlatIntraNodeTree::startNode(OdUInt32 from, const OdGePoint3d& q, 
   return index;
 }
 
-void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
-                                    const OdGePoint3d& Q) {
-  const std::size_t before = slots.size();
-  if (m_columns > 0 && gatherFromColumns(slots, q, Q)) {
-    sortSlots(slots, before);
-    return;
-  }
-  descend(slots, from, q, Q, m_queue);
-}
-
-void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
-                                            const OdGePoint3d& Q) {
-  gatherAnyOrder(slots, from, q, Q, m_queue);
-}
-
 void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
                                             const OdGePoint3d& Q, OdArray<OdUInt32>& queue) {
   if (m_columns > 0 && gatherFromColumns(slots, q, Q)) return;

@@ -143,8 +143,6 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* 
   return child;
 }
 
-void OdRcsVoxelBuilder::insertPoint(OdUInt32 index) { insertFrom(treeRoot.get(), index); }
-
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index) {
   while (!node->isLeaf()) {
     const OdRcsWorkPoint& point = points.at(index);

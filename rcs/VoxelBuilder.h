@@ -48,7 +48,6 @@ class OdRcsVoxelBuilder {
   }
 
   // The steps of buildVoxel, in the order it runs them.
-  void insertPoint(OdUInt32 index);
   // Empties out, then appends every leaf passing the test, breadth-first; true when any did.
   bool collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out);
   static bool hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node);
@@ -56,8 +55,6 @@ class OdRcsVoxelBuilder {
   void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseSingleChildren();
   void estimateNormals();
-  // Appends the index of every kept point inside cube, breadth-first by leaf.
-  void gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube);
   void orderPoints();
   // Writes the kept points, in final order, as packed records at the stream's position.
   void writePackedPoints(OdStreamBuf& stream);
@@ -69,7 +66,7 @@ class OdRcsVoxelBuilder {
   void buildTree();
   static bool isResumable(const OdGeExtents3d& cube);
   bool admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const;
-  // insertPoint from node, which the descent from the root passes; returns the leaf reached.
+  // Inserts the point from node, which its descent from the root passes; returns the leaf reached.
   OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
   void refineTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,

@@ -42,6 +42,8 @@ struct OdRcsVoxelBuilderProbe {
   static void setKeptCount(B& b, OdUInt32 count) { b.keptCount = count; }
   static void orderLoadedPoints(B& b) { b.orderedPoints = &b.points; }
 
+  // One point down the tree from the root, as buildTree inserts it.
+  static void insertPoint(B& b, OdUInt32 index) { b.insertFrom(b.treeRoot.get(), index); }
   static void buildTree(B& b) { b.buildTree(); }
   static bool admits(const B& b, const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) {
     return b.admits(node, p);
