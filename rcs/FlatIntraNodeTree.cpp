@@ -60,23 +60,17 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_positions.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
   if (nodeCount > 0) order.reserve(nodeCount);
-  order.push_back(root);
-  for (std::size_t head = 0; head < order.size(); ++head) {
-    const OdRcsNodeOfIntraNodeTree* const node = order[head];
+  odrcsWalkBreadthFirst(root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t) {
     countInWalk(node);
-    if (node->isLeaf()) {
-      if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
-      for (const OdUInt32 index : node->pointIndices()) {
-        const OdRcsWorkPoint& p = points.at(index);
-        m_pointIndices.push_back(index);
-        m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
-        if (!node->box().contains(m_positions.back())) m_pointsInLeafCells = false;
-      }
-      continue;
+    if (!node->isLeaf()) return;
+    if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
+    for (const OdUInt32 index : node->pointIndices()) {
+      const OdRcsWorkPoint& p = points.at(index);
+      m_pointIndices.push_back(index);
+      m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
+      if (!node->box().contains(m_positions.back())) m_pointsInLeafCells = false;
     }
-    for (OdUInt8 octant = 0; octant < 8; ++octant)
-      if (const OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) order.push_back(child);
-  }
+  });
 }
 
 void OdRcsFlatIntraNodeTree::copyNodesOnce() {
@@ -98,11 +92,9 @@ void OdRcsFlatIntraNodeTree::copyNodes() {
     order.reserve(m_nodeCount);
     parents.reserve(m_nodeCount);
   }
-  order.push_back(m_root);
   parents.push_back(0);
   // Breadth-first numbering puts the children of every node next to one another.
-  for (std::size_t head = 0; head < order.size(); ++head) {
-    const OdRcsNodeOfIntraNodeTree* const node = order[head];
+  odrcsWalkBreadthFirst(m_root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t head) {
     Node flat{parents[head], static_cast<OdUInt32>(order.size()), 0, 0, 0, node->isLeaf()};
     if (node->isLeaf()) {
       flat.first = static_cast<OdUInt32>(m_slotLeaves.size());
@@ -112,15 +104,14 @@ void OdRcsFlatIntraNodeTree::copyNodes() {
       flat.first = static_cast<OdUInt32>(m_cubes.size());
       m_cubes.push_back(node->box());
       for (OdUInt8 octant = 0; octant < 8; ++octant) {
-        if (const OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) {
+        if (node->childNode(octant) != nullptr) {
           flat.childMask = static_cast<OdUInt8>(flat.childMask | (1u << octant));
-          order.push_back(child);
           parents.push_back(static_cast<OdUInt32>(head));
         }
       }
     }
     m_nodes.push_back(flat);
-  }
+  });
 }
 
 void OdRcsFlatIntraNodeTree::countInWalk(const OdRcsNodeOfIntraNodeTree* node) {

@@ -161,17 +161,9 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree
 
 bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
   out.clear();
-  nodeQueue.clear();
-  nodeQueue.push_back(treeRoot.get());
-  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
-    OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
-    if (node->isLeaf()) {
-      if (test(node)) out.push_back(node);
-      continue;
-    }
-    for (OdUInt8 octant = 0; octant < 8; ++octant)
-      if (OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) nodeQueue.push_back(child);
-  }
+  odrcsWalkBreadthFirst(treeRoot.get(), nodeQueue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+    if (node->isLeaf() && test(node)) out.push_back(node);
+  });
   return !out.empty();
 }
 

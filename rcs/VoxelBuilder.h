@@ -29,7 +29,8 @@ class OdRcsVoxelBuilder {
   static constexpr double kMinCell = 0.003;       // a cell this small is no longer split
   static constexpr OdInt32 kDepthLimit = 8;       // insertion creates leaves no deeper
   static constexpr OdUInt32 kMinNeighbours = 9;   // points a plane is fitted to, at least
-  static constexpr OdUInt32 kMaxTreeDepth = 32;   // depth slots of the voxel table
+  // Depth slots of the voxel table: the flat tree's walk counts the depths it stands in for.
+  static constexpr OdUInt32 kMaxTreeDepth = OdRcsFlatIntraNodeTree::Walk::kDepths;
   // Kept points whose normals one part computes, when a voxel's normals are shared out.
   static constexpr OdUInt32 kNormalsPerPart = 4096;
 
@@ -126,3 +127,7 @@ class OdRcsVoxelBuilder {
   OdRcsPartRunner partRunner;
   OdUInt32 normalsPerPart = kNormalsPerPart;
 };
+
+// The voxel's table takes the depth counts the builder and the flat tree's walk make.
+static_assert(OdRcsVoxelBuilder::kMaxTreeDepth == static_cast<OdUInt32>(OdRcsNodeOfMainOctree::kDepthSlots),
+              "one number of depth slots");
