@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SpatialRules.h"
+
 namespace {
 
 constexpr double kTolerance = OdRcsFlatIntraNodeTree::kTolerance;
@@ -58,23 +60,17 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_positions.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
   if (nodeCount > 0) order.reserve(nodeCount);
-  order.push_back(root);
-  for (std::size_t head = 0; head < order.size(); ++head) {
-    const OdRcsNodeOfIntraNodeTree* const node = order[head];
+  odrcsWalkBreadthFirst(root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t) {
     countInWalk(node);
-    if (node->isLeaf()) {
-      if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
-      for (const OdUInt32 index : node->pointIndices()) {
-        const OdRcsWorkPoint& p = points.at(index);
-        m_pointIndices.push_back(index);
-        m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
-        if (!node->box().contains(m_positions.back())) m_pointsInLeafCells = false;
-      }
-      continue;
+    if (!node->isLeaf()) return;
+    if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
+    for (const OdUInt32 index : node->pointIndices()) {
+      const OdRcsWorkPoint& p = points.at(index);
+      m_pointIndices.push_back(index);
+      m_positions.push_back(OdGePoint3d(p.x, p.y, p.z));
+      if (!node->box().contains(m_positions.back())) m_pointsInLeafCells = false;
     }
-    for (OdUInt8 octant = 0; octant < 8; ++octant)
-      if (const OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) order.push_back(child);
-  }
+  });
 }
 
 void OdRcsFlatIntraNodeTree::copyNodesOnce() {
@@ -96,11 +92,9 @@ void OdRcsFlatIntraNodeTree::copyNodes() {
     order.reserve(m_nodeCount);
     parents.reserve(m_nodeCount);
   }
-  order.push_back(m_root);
   parents.push_back(0);
   // Breadth-first numbering puts the children of every node next to one another.
-  for (std::size_t head = 0; head < order.size(); ++head) {
-    const OdRcsNodeOfIntraNodeTree* const node = order[head];
+  odrcsWalkBreadthFirst(m_root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t head) {
     Node flat{parents[head], static_cast<OdUInt32>(order.size()), 0, 0, 0, node->isLeaf()};
     if (node->isLeaf()) {
       flat.first = static_cast<OdUInt32>(m_slotLeaves.size());
@@ -110,15 +104,14 @@ void OdRcsFlatIntraNodeTree::copyNodes() {
       flat.first = static_cast<OdUInt32>(m_cubes.size());
       m_cubes.push_back(node->box());
       for (OdUInt8 octant = 0; octant < 8; ++octant) {
-        if (const OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) {
+        if (node->childNode(octant) != nullptr) {
           flat.childMask = static_cast<OdUInt8>(flat.childMask | (1u << octant));
-          order.push_back(child);
           parents.push_back(static_cast<OdUInt32>(head));
         }
       }
     }
     m_nodes.push_back(flat);
-  }
+  });
 }
 
 void OdRcsFlatIntraNodeTree::countInWalk(const OdRcsNodeOfIntraNodeTree* node) {
@@ -142,21 +135,6 @@ OdUInt32 OdRcsFlatIntraNodeTree::startNode(OdUInt32 from, const OdGePoint3d& q, 
   if (m_nodes[index].leaf) return index;  // the root alone
   while (index != 0 && !holdsWithRoom(m_cubes[m_nodes[index].first], q, Q)) index = m_nodes[index].parent;
   return index;
-}
-
-void OdRcsFlatIntraNodeTree::gather(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
-                                    const OdGePoint3d& Q) {
-  const std::size_t before = slots.size();
-  if (m_columns > 0 && gatherFromColumns(slots, q, Q)) {
-    sortSlots(slots, before);
-    return;
-  }
-  descend(slots, from, q, Q, m_queue);
-}
-
-void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
-                                            const OdGePoint3d& Q) {
-  gatherAnyOrder(slots, from, q, Q, m_queue);
 }
 
 void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
@@ -219,9 +197,9 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, co
     const OdGePoint3d& hi = m_cubes[node.first].maxPoint();
     // The children's cubes are the halves the tree made them from: the cell test axis by axis.
     const unsigned meeting =
-        meetingHalves(lo.x, lo.x + (hi.x - lo.x) * 0.5, hi.x, low.x, high.x, 0x55u) &
-        meetingHalves(lo.y, lo.y + (hi.y - lo.y) * 0.5, hi.y, low.y, high.y, 0x33u) &
-        meetingHalves(lo.z, lo.z + (hi.z - lo.z) * 0.5, hi.z, low.z, high.z, 0x0Fu);
+        meetingHalves(lo.x, odrcsMidPlane(lo.x, hi.x), hi.x, low.x, high.x, 0x55u) &
+        meetingHalves(lo.y, odrcsMidPlane(lo.y, hi.y), hi.y, low.y, high.y, 0x33u) &
+        meetingHalves(lo.z, odrcsMidPlane(lo.z, hi.z), hi.z, low.z, high.z, 0x0Fu);
     if (tail + 8 > capacity) {
       queue.resize(capacity * 2);
       nodes = queue.data();

@@ -43,24 +43,21 @@ class OdRcsFlatIntraNodeTree {
   OdArray<OdUInt32> takePointIndices() { return std::move(m_pointIndices); }
 
   // Appends the slot of every kept point inside the cube (minimum q, maximum Q, with the
-  // search tolerance), in breadth-first order of their leaves, that is in slot order. The
-  // search descends only into cells that meet the cube, from the smallest cell around the
-  // leaf of slot from that holds the cube with room to spare (no cell outside it can meet it).
-  void gather(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
-  // The same slots in no particular order: for a caller that keeps some of them and puts
-  // those into slot order itself (sortSlots).
-  void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q);
-  // The same with a queue of the caller's own: several threads may search at once this way,
-  // each with its own queue, once the copy is built and indexed.
+  // search tolerance), in no particular order: the caller puts the ones it keeps into slot
+  // order itself (sortSlots). A walk descends only into cells that meet the cube, from the
+  // smallest cell around the leaf of slot from that holds the cube with room to spare (no
+  // cell outside it can meet it), and lists them in slot order.
+  // queue is the walk's, the caller's own: several threads may search at once, each with its
+  // own queue, once the copy is built and indexed.
   void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
                       OdArray<OdUInt32>& queue);
   // Puts slots[first] to the end, distinct slots, into increasing order.
   static void sortSlots(OdArray<OdUInt32>& slots, std::size_t first);
 
-  // Lets gather look the points up in columns over x and y, each listing its points by
+  // Lets the search look the points up in columns over x and y, each listing its points by
   // height, wherever that finds what the walk down the tree finds; unit is the narrowest
   // column wanted (the cubes searched are at least twice as wide). Without it, for a cube
-  // over many columns, or when rounding at the cube's faces could tell the two apart, gather
+  // over many columns, or when rounding at the cube's faces could tell the two apart, the search
   // walks the tree.
   void indexColumns(double unit);
   // Columns along x and along y of the index; 0 without one.
@@ -111,7 +108,6 @@ class OdRcsFlatIntraNodeTree {
   OdArray<OdUInt32> m_slotLeaves;  // the node of each slot
   OdUInt32 m_deepestLevel = 0;
   Walk m_walk;
-  OdArray<OdUInt32> m_queue;  // breadth-first; reused by every search
 
   bool m_pointsInLeafCells = true;  // every kept point lies in its leaf's cube, faces included
   OdUInt32 m_columns = 0;           // per axis; none without the index

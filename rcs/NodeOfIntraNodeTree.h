@@ -83,3 +83,19 @@ class OdRcsNodeOfIntraNodeTree : public OdRcsOctreeNode {
     OdUInt32* m_many;
   };
 };
+
+// The one breadth-first walk of an inner tree, children in octant order, below inner nodes
+// only: visit(node, at) sees each node with its place in the walk, and queue, the caller's,
+// holds the walk so far (its size is where the node's first child will go).
+template <class Node, class Queue, class Visit>
+void odrcsWalkBreadthFirst(Node* root, Queue& queue, Visit&& visit) {
+  queue.clear();
+  queue.push_back(root);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    Node* const node = queue[head];
+    visit(node, head);
+    if (node->isLeaf()) continue;
+    for (OdUInt8 octant = 0; octant < 8; ++octant)
+      if (Node* const child = node->childNode(octant)) queue.push_back(child);
+  }
+}

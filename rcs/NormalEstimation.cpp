@@ -11,20 +11,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
-
-bool cubesMeet(const OdGeExtents3d& cell, const OdGePoint3d& q, const OdGePoint3d& Q) {
-  const OdGePoint3d& m = cell.minPoint();
-  const OdGePoint3d& M = cell.maxPoint();
-  return !(M.x < q.x - kTolerance || M.y < q.y - kTolerance || M.z < q.z - kTolerance ||
-           m.x > Q.x + kTolerance || m.y > Q.y + kTolerance || m.z > Q.z + kTolerance);
-}
-
-bool isInside(const OdRcsWorkPoint& r, const OdGePoint3d& q, const OdGePoint3d& Q) {
-  return r.x + kTolerance >= q.x && r.y + kTolerance >= q.y && r.z + kTolerance >= q.z &&
-         Q.x >= r.x - kTolerance && Q.y >= r.y - kTolerance && Q.z >= r.z - kTolerance;
-}
-
 // The cube of half-side h x cell around p.
 OdGeExtents3d queryCube(const OdGePoint3d& p, float h, double cell) {
   const double u = static_cast<double>(h) * cell;
@@ -150,19 +136,3 @@ void OdRcsVoxelBuilder::narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, con
   h = narrowest;
 }
 
-void OdRcsVoxelBuilder::gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube) {
-  const OdGePoint3d& q = cube.minPoint();
-  const OdGePoint3d& Q = cube.maxPoint();
-  nodeQueue.clear();
-  nodeQueue.push_back(treeRoot.get());
-  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
-    const OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
-    for (OdUInt8 octant = 0; octant < 8; ++octant) {
-      OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant);
-      if (child != nullptr && cubesMeet(child->box(), q, Q)) nodeQueue.push_back(child);
-    }
-    if (!node->isLeaf()) continue;
-    for (const OdUInt32 j : node->pointIndices())
-      if (isInside(points.at(j), q, Q)) list.push_back(j);
-  }
-}

@@ -1,5 +1,7 @@
 #include "OctreeNode.h"
 
+#include "SpatialRules.h"
+
 OdRcsOctreeNode::~OdRcsOctreeNode() {
   for (OdRcsOctreeNode* child : m_children) delete child;
 }
@@ -8,8 +10,7 @@ OdUInt8 OdRcsOctreeNode::childOctant(const OdGeExtents3d& cube, double x, double
                                      OdGeExtents3d& octantBox) {
   const OdGePoint3d& lo = cube.minPoint();
   const OdGePoint3d& hi = cube.maxPoint();
-  const OdGePoint3d mid(lo.x + (hi.x - lo.x) * 0.5, lo.y + (hi.y - lo.y) * 0.5,
-                        lo.z + (hi.z - lo.z) * 0.5);
+  const OdGePoint3d mid(odrcsMidPlane(lo.x, hi.x), odrcsMidPlane(lo.y, hi.y), odrcsMidPlane(lo.z, hi.z));
   // A NaN coordinate is "not below" the middle and so goes to the upper half.
   const bool upperX = !(x < mid.x);
   const bool upperY = !(y < mid.y);

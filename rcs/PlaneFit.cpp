@@ -52,18 +52,6 @@ void setIdentity(OdRcsMatrix3& m) {
 
 }  // namespace
 
-void solveEigenJacobi(OdRcsMatrix3& matrix, OdRcsMatrix3& eigenvectors, double& e0, double& e1, double& e2) {
-  setIdentity(eigenvectors);
-  for (int sweep = 0; sweep < kMaxSweeps && !isDiagonal(matrix); ++sweep) {
-    rotate(matrix, eigenvectors, 0, 1);
-    rotate(matrix, eigenvectors, 0, 2);
-    rotate(matrix, eigenvectors, 1, 2);
-  }
-  e0 = matrix[0][0];
-  e1 = matrix[1][1];
-  e2 = matrix[2][2];
-}
-
 int smallestEigenvalueIndex(double e0, double e1, double e2) {
   if (e0 <= e1 && e0 < e2) return 0;
   if (e1 <= e0 && e1 < e2) return 1;
@@ -77,9 +65,6 @@ struct PlaneFit {
   double mean[3];
   OdRcsMatrix3 covariance;
   OdRcsMatrix3 eigenvectors;
-
-  PlaneFit() = default;
-  PlaneFit(const OdGePoint3d* points, OdUInt32 count) { take(points, count); }
 
   void take(const OdGePoint3d* points, OdUInt32 count) {
     const double w = 1.0 / count;
@@ -130,20 +115,13 @@ struct PlaneFit {
 
 }  // namespace
 
-OdGePlane fitPlane(const OdGePoint3d* points, OdUInt32 count) {
-  PlaneFit fit(points, count);
-  double e[3];
-  solveEigenJacobi(fit.covariance, fit.eigenvectors, e[0], e[1], e[2]);
-  return fit.plane();
-}
-
 void fitPlanes(const OdGePoint3d* const* sets, const OdUInt32* counts, OdGePlane* planes, int count) {
   PlaneFit fits[kMostPlanesAtOnce];
   for (int m = 0; m < count; ++m) {
     fits[m].take(sets[m], counts[m]);
     setIdentity(fits[m].eigenvectors);
   }
-  // Each matrix gets the sweeps solveEigenJacobi would give it; they rotate side by side.
+  // Each matrix gets its own sweeps, until diagonal or kMaxSweeps; they rotate side by side.
   int sweeps[kMostPlanesAtOnce] = {};
   for (;;) {
     PlaneFit* active[kMostPlanesAtOnce];

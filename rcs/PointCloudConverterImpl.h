@@ -43,9 +43,8 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   // Lets go of the data source, as writeRcsFile does after stage 1: from then on the points live in
   // the intake files, and the source's own copy of them can be freed before the voxels are built.
   void releaseDataSource() { dataSource.release(); }
-  // Takes the point in; spills the buffer once it holds kSpillThreshold points.
-  void addPoint(OdRcsSourcePoint& point);
-  // addPoint without the spill: false when the point is dropped as a near-duplicate.
+  // Takes the point into the buffer, which readDataSource spills once it holds kSpillThreshold
+  // points; false when the point is dropped as a near-duplicate.
   bool acceptPoint(const OdRcsSourcePoint& point);
   void spillPointsToTempFile();
 
@@ -55,7 +54,6 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void createRootCube();
   bool estimateAverageSpacing(double& spacing);
   void distributeTempFiles();
-  void insertIntoMainOctree(const OdRcsWorkPoint& point);
   void splitOverfullVoxels();
   void splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel);
 

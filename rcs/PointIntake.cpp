@@ -6,6 +6,7 @@
 #include "OdError.h"
 #include "ParallelWork.h"
 #include "PointCloudConverterImpl.h"
+#include "SpatialRules.h"
 
 namespace {
 
@@ -101,10 +102,6 @@ void OdPointCloudConverterImpl::readDataSource() {
   pointBuffer->clear();  // gives back the chunks the spills kept
 }
 
-void OdPointCloudConverterImpl::addPoint(OdRcsSourcePoint& point) {
-  if (acceptPoint(point) && pointBuffer->total() >= kSpillThreshold) spillPointsToTempFile();
-}
-
 bool OdPointCloudConverterImpl::acceptPoint(const OdRcsSourcePoint& point) {
   if (isNearDuplicateOfLast(point)) return false;
   if (point.intensity > maxIntensity) maxIntensity = point.intensity;
@@ -123,7 +120,7 @@ bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& po
   const double dx = point.x - last->x;
   const double dy = point.y - last->y;
   const double dz = point.z - last->z;
-  return dy * dy + dx * dx + dz * dz < kDuplicateDistanceSq;
+  return odrcsSquaredLength(dx, dy, dz) < kDuplicateDistanceSq;
 }
 
 void OdPointCloudConverterImpl::spillPointsToTempFile() {

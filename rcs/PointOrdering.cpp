@@ -9,10 +9,7 @@
 
 OdUInt32 OdRcsVoxelBuilder::walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts) {
   OdUInt32 keptSoFar = 0;
-  nodeQueue.clear();
-  nodeQueue.push_back(treeRoot.get());
-  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
-    const OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
+  odrcsWalkBreadthFirst(treeRoot.get(), nodeQueue, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t) {
     const OdUInt32 d = node->depth();
     if (d >= kMaxTreeDepth) throw OdError(OdString(L"Tree depth is deeper than max depth!"));
     if (static_cast<OdInt64>(d) >= voxel->levels()) voxel->setLevels(static_cast<OdInt32>(d + 1));
@@ -22,13 +19,11 @@ OdUInt32 OdRcsVoxelBuilder::walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCoun
         throw OdError(OdString(L"More than one point per node of internal tree!"));
       kept.at(keptSoFar) = node->pointIndex(0);
       ++keptSoFar;
-      continue;
+      return;
     }
     ++innerCounts[d];
     ++innerNodeCount;
-    for (OdUInt8 octant = 0; octant < 8; ++octant)
-      if (OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) nodeQueue.push_back(child);
-  }
+  });
   return keptSoFar;
 }
 

@@ -4,6 +4,7 @@
 #include "OdError.h"
 #include "PointCloudConverterImpl.h"
 #include "RxKit.h"
+#include "SpatialRules.h"
 #include "SystemServices.h"
 
 namespace {
@@ -115,7 +116,7 @@ bool OdPointCloudConverterImpl::estimateAverageSpacing(double& spacing) {
     const double dx = points[i + 1].x - points[i].x;
     const double dy = points[i + 1].y - points[i].y;
     const double dz = points[i + 1].z - points[i].z;
-    sum += std::sqrt((dy * dy + dx * dx) + dz * dz);
+    sum += std::sqrt(odrcsSquaredLength(dx, dy, dz));
   }
   spacing = sum / (samples - 1);
   return true;

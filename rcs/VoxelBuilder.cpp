@@ -11,6 +11,7 @@
 #include "PointShuffle.h"
 #include "RxKit.h"
 #include "SpatialOrder.h"
+#include "SpatialRules.h"
 #include "SystemServices.h"
 
 namespace {
@@ -142,8 +143,6 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* 
   return child;
 }
 
-void OdRcsVoxelBuilder::insertPoint(OdUInt32 index) { insertFrom(treeRoot.get(), index); }
-
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index) {
   while (!node->isLeaf()) {
     const OdRcsWorkPoint& point = points.at(index);
@@ -162,17 +161,9 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree
 
 bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
   out.clear();
-  nodeQueue.clear();
-  nodeQueue.push_back(treeRoot.get());
-  for (std::size_t head = 0; head < nodeQueue.size(); ++head) {
-    OdRcsNodeOfIntraNodeTree* const node = nodeQueue[head];
-    if (node->isLeaf()) {
-      if (test(node)) out.push_back(node);
-      continue;
-    }
-    for (OdUInt8 octant = 0; octant < 8; ++octant)
-      if (OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant)) nodeQueue.push_back(child);
-  }
+  odrcsWalkBreadthFirst(treeRoot.get(), nodeQueue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+    if (node->isLeaf() && test(node)) out.push_back(node);
+  });
   return !out.empty();
 }
 
@@ -230,13 +221,13 @@ void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
 void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
   const OdGePoint3d& lo = leaf->box().minPoint();
   const OdGePoint3d& hi = leaf->box().maxPoint();
-  const OdGePoint3d c(lo.x + (hi.x - lo.x) * 0.5, lo.y + (hi.y - lo.y) * 0.5, lo.z + (hi.z - lo.z) * 0.5);
+  const OdGePoint3d c(odrcsMidPlane(lo.x, hi.x), odrcsMidPlane(lo.y, hi.y), odrcsMidPlane(lo.z, hi.z));
   double bestDistance = kFarthestCentreDistance;
   bool found = false;
   OdUInt32 best = 0;
   for (const OdUInt32 index : leaf->pointIndices()) {
     const OdRcsWorkPoint& p = points.at(index);
-    const double d = ((p.y - c.y) * (p.y - c.y) + (p.x - c.x) * (p.x - c.x)) + (p.z - c.z) * (p.z - c.z);
+    const double d = odrcsSquaredLength(p.x - c.x, p.y - c.y, p.z - c.z);
     // Strictly nearer only: of equals the earliest in the shuffled order stays.
     if (bestDistance > d) {
       bestDistance = d;

@@ -29,7 +29,8 @@ class OdRcsVoxelBuilder {
   static constexpr double kMinCell = 0.003;       // a cell this small is no longer split
   static constexpr OdInt32 kDepthLimit = 8;       // insertion creates leaves no deeper
   static constexpr OdUInt32 kMinNeighbours = 9;   // points a plane is fitted to, at least
-  static constexpr OdUInt32 kMaxTreeDepth = 32;   // depth slots of the voxel table
+  // Depth slots of the voxel table: the flat tree's walk counts the depths it stands in for.
+  static constexpr OdUInt32 kMaxTreeDepth = OdRcsFlatIntraNodeTree::Walk::kDepths;
   // Kept points whose normals one part computes, when a voxel's normals are shared out.
   static constexpr OdUInt32 kNormalsPerPart = 4096;
 
@@ -48,7 +49,6 @@ class OdRcsVoxelBuilder {
   }
 
   // The steps of buildVoxel, in the order it runs them.
-  void insertPoint(OdUInt32 index);
   // Empties out, then appends every leaf passing the test, breadth-first; true when any did.
   bool collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out);
   static bool hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node);
@@ -56,8 +56,6 @@ class OdRcsVoxelBuilder {
   void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseSingleChildren();
   void estimateNormals();
-  // Appends the index of every kept point inside cube, breadth-first by leaf.
-  void gatherNeighbours(OdArray<OdUInt32>& list, const OdGeExtents3d& cube);
   void orderPoints();
   // Writes the kept points, in final order, as packed records at the stream's position.
   void writePackedPoints(OdStreamBuf& stream);
@@ -69,7 +67,7 @@ class OdRcsVoxelBuilder {
   void buildTree();
   static bool isResumable(const OdGeExtents3d& cube);
   bool admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const;
-  // insertPoint from node, which the descent from the root passes; returns the leaf reached.
+  // Inserts the point from node, which its descent from the root passes; returns the leaf reached.
   OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
   void refineTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
@@ -129,3 +127,7 @@ class OdRcsVoxelBuilder {
   OdRcsPartRunner partRunner;
   OdUInt32 normalsPerPart = kNormalsPerPart;
 };
+
+// The voxel's table takes the depth counts the builder and the flat tree's walk make.
+static_assert(OdRcsVoxelBuilder::kMaxTreeDepth == static_cast<OdUInt32>(OdRcsNodeOfMainOctree::kDepthSlots),
+              "one number of depth slots");

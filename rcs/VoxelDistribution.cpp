@@ -11,6 +11,7 @@
 #include "ParallelWork.h"
 #include "PointCloudConverterImpl.h"
 #include "RxKit.h"
+#include "SpatialRules.h"
 #include "SystemServices.h"
 
 namespace {
@@ -133,6 +134,21 @@ class FlatTable {
 
 OdUInt64 keyOf(const OdRcsNodeOfMainOctree* voxel) { return reinterpret_cast<std::uintptr_t>(voxel); }
 
+// The descent from node to the voxel that holds the point, through the octants childOctant
+// chooses; where a child is missing, missing(parent, octant, its cube) gives the node to go
+// on with, or null to stop there.
+template <class Missing>
+OdRcsNodeOfMainOctree* descend(OdRcsNodeOfMainOctree* node, const OdRcsWorkPoint& point, Missing&& missing) {
+  while (!node->isLeaf()) {
+    OdGeExtents3d childBox;
+    const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox);
+    OdRcsOctreeNode* const child = node->child(octant);
+    node = child != nullptr ? static_cast<OdRcsNodeOfMainOctree*>(child) : missing(node, octant, childBox);
+    if (node == nullptr) return nullptr;
+  }
+  return node;
+}
+
 
 }  // namespace
 
@@ -179,7 +195,7 @@ void OdPointCloudConverterImpl::distributeTempFiles() {
   for (const OdString& path : intakeFiles) distributeIntakeFile(path, distribution);
 }
 
-// The descent of insertIntoMainOctree, done for a whole intake file at once: the points are
+// The descent of every point, done for a whole intake file at once: the points are
 // placed on all threads against the tree as it stands, the voxels that do not exist yet are
 // created in arrival order, and every voxel then takes its points in arrival order.
 void OdPointCloudConverterImpl::distributeIntakeFile(const OdString& path, Distribution& distribution) {
@@ -302,29 +318,18 @@ bool OdPointCloudConverterImpl::withinIntensityWindow(const OdRcsWorkPoint& poin
   return !(settings->minIntensityPercent > percent || percent > settings->maxIntensityPercent);
 }
 
-// The voxel the descent of insertIntoMainOctree reaches without creating a node; null when
-// it would have to create one.
+// The voxel the descent reaches without creating a node; null when it would have to create one.
 OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findVoxel(const OdRcsWorkPoint& point) const {
-  OdRcsOctreeNode* node = root.get();
-  while (!node->isLeaf()) {
-    OdGeExtents3d childBox;
-    node = node->child(OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox));
-    if (node == nullptr) return nullptr;
-  }
-  return static_cast<OdRcsNodeOfMainOctree*>(node);
+  return descend(root.get(), point, [](OdRcsNodeOfMainOctree*, OdUInt8, const OdGeExtents3d&) {
+    return static_cast<OdRcsNodeOfMainOctree*>(nullptr);
+  });
 }
 
-// The descent of insertIntoMainOctree, creating nodes and voxels on the way but counting nothing.
+// The descent, creating nodes and voxels on the way but counting nothing.
 OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findOrCreateVoxel(const OdRcsWorkPoint& point) {
-  OdRcsNodeOfMainOctree* node = root.get();
-  while (!node->isLeaf()) {
-    OdGeExtents3d childBox;
-    const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox);
-    OdRcsOctreeNode* const child = node->child(octant);
-    node = child != nullptr ? static_cast<OdRcsNodeOfMainOctree*>(child)
-                            : newVoxelChild(node, octant, childBox, false);
-  }
-  return node;
+  return descend(root.get(), point, [this](OdRcsNodeOfMainOctree* parent, OdUInt8 octant, const OdGeExtents3d& box) {
+    return newVoxelChild(parent, octant, box, false);
+  });
 }
 
 // In arrival order, so that voxels join the list in the order points first reach them.
@@ -347,7 +352,7 @@ void OdPointCloudConverterImpl::createMissingVoxels(Distribution& distribution) 
     }
 }
 
-// The octants that the descent of insertIntoMainOctree takes to the point's voxel, 3 bits a
+// The octants that the descent takes to the point's voxel, 3 bits a
 // level after a leading 1, found with the same mid planes and the same voxel rule but without
 // the tree; 0 when the voxel lies deeper than a key can tell.
 OdUInt64 OdPointCloudConverterImpl::voxelKey(const OdRcsWorkPoint& point) const {
@@ -359,13 +364,13 @@ OdUInt64 OdPointCloudConverterImpl::voxelKey(const OdRcsWorkPoint& point) const 
   for (OdUInt32 depth = 1; depth <= kMaxKeyDepth; ++depth) {
     OdUInt64 octant = 0;
     for (int axis = 0; axis < 3; ++axis) {
-      const double mid = lo[axis] + (hi[axis] - lo[axis]) * 0.5;
+      const double mid = odrcsMidPlane(lo[axis], hi[axis]);
       const bool upper = !(at[axis] < mid);  // as childOctant: a NaN is not below
       (upper ? lo[axis] : hi[axis]) = mid;
       octant |= static_cast<OdUInt64>(upper) << axis;
     }
     key = key << 3 | octant;
-    if (leafSize >= hi[0] - lo[0]) return key;  // newVoxelChild's rule
+    if (odrcsIsVoxelSide(leafSize, hi[0] - lo[0])) return key;  // as newVoxelChild decides
   }
   return 0;
 }
@@ -483,24 +488,6 @@ OdUInt8 OdPointCloudConverterImpl::intensityByte(float intensity) const {
   return static_cast<OdUInt8>(static_cast<OdInt64>(scaled));
 }
 
-void OdPointCloudConverterImpl::insertIntoMainOctree(const OdRcsWorkPoint& point) {
-  if (!withinIntensityWindow(point)) return;
-
-  OdRcsNodeOfMainOctree* node = root.get();
-  for (;;) {
-    node->countPoint(point);
-    if (node->isLeaf()) {
-      node->bufferPoint(point);
-      return;
-    }
-    OdGeExtents3d childBox;
-    const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, childBox);
-    OdRcsOctreeNode* const child = node->child(octant);
-    node = child != nullptr ? static_cast<OdRcsNodeOfMainOctree*>(child)
-                            : newVoxelChild(node, octant, childBox, false);
-  }
-}
-
 OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
                                                                 const OdGeExtents3d& box, bool forceVoxel) {
   std::unique_ptr<OdRcsNodeOfMainOctree> owned(new OdRcsNodeOfMainOctree);
@@ -509,7 +496,7 @@ OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::newVoxelChild(OdRcsNodeOfMainO
   child->setParent(parent);
   child->setDepth(parent->depth() + 1);
   parent->setChild(octant, owned.release());
-  if (forceVoxel || leafSize >= box.maxPoint().x - box.minPoint().x) {
+  if (forceVoxel || odrcsIsVoxelSide(leafSize, box.maxPoint().x - box.minPoint().x)) {
     child->setLeaf(true);
     voxels.push_back(child);  // named when its first records go to a file
   }

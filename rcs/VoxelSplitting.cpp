@@ -5,6 +5,7 @@
 #include "OdError.h"
 #include "PointCloudConverterImpl.h"
 #include "RxKit.h"
+#include "SpatialRules.h"
 #include "SystemServices.h"
 
 namespace {
@@ -15,10 +16,7 @@ constexpr OdUInt32 kMergeBatch = 1000;      // near-duplicates are compared with
 constexpr OdUInt32 kMergeDepth = 8;         // from this depth a split into one octant merges
 
 double distanceSquared(const OdRcsWorkPoint& a, const OdRcsWorkPoint& b) {
-  const double dx = a.x - b.x;
-  const double dy = a.y - b.y;
-  const double dz = a.z - b.z;
-  return (dy * dy + dx * dx) + dz * dz;
+  return odrcsSquaredLength(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
 // Marks every point that lies near an earlier surviving point of the batch; returns the survivors.

@@ -34,5 +34,9 @@ struct OdRcsConverterProbe {
     c.maxIntensity = maximum;
   }
   static OdUInt8 intensityByte(const C& c, float intensity) { return c.intensityByte(intensity); }
+  static bool withinIntensityWindow(const C& c, const OdRcsWorkPoint& point) { return c.withinIntensityWindow(point); }
+  static OdRcsNodeOfMainOctree* findOrCreateVoxel(C& c, const OdRcsWorkPoint& point) {
+    return c.findOrCreateVoxel(point);
+  }
   static void mergeNearDuplicates(C& c, OdRcsNodeOfMainOctree* onlyChild) { c.mergeNearDuplicates(onlyChild); }
 };

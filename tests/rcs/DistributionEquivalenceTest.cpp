@@ -1,7 +1,7 @@
 // The distribution places a whole intake file at once, on every thread. It must leave exactly
 // what the plain rule leaves: every point read, given its intensity byte, centred and sent down
-// the tree one by one by insertIntoMainOctree, and every voxel that received points flushed
-// after each file. The plain rule lives here as the reference.
+// the tree one by one (insertPlainly), and every voxel that received points flushed after each
+// file. The plain rule lives here as the reference; the descent itself is the writer's one.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,15 @@ OdRcsWorkPoint at(double x, double y, double z, float intensity = 100.0f, OdUInt
   return workPoint(x, y, z, color, intensity);
 }
 
+// One point: every node on its way down counts it, and its voxel buffers it.
+void insertPlainly(OdPointCloudConverterImpl& converter, const OdRcsWorkPoint& point) {
+  if (!Probe::withinIntensityWindow(converter, point)) return;
+  OdRcsNodeOfMainOctree* const voxel = Probe::findOrCreateVoxel(converter, point);
+  for (OdRcsOctreeNode* node = voxel; node != nullptr; node = node->parent())
+    static_cast<OdRcsNodeOfMainOctree*>(node)->countPoint(point);
+  voxel->bufferPoint(point);
+}
+
 // The plain rule, one point at a time.
 void distributePlainly(OdPointCloudConverterImpl& converter) {
   const OdGePoint3d centre = Probe::centre(converter);
@@ -50,7 +59,7 @@ void distributePlainly(OdPointCloudConverterImpl& converter) {
       point.x -= centre.x;
       point.y -= centre.y;
       point.z -= centre.z;
-      converter.insertIntoMainOctree(point);
+      insertPlainly(converter, point);
     }
     OdStreamBufPtr deletion = odrcsOpenForDeletion(path);
     for (OdRcsNodeOfMainOctree* voxel : Probe::voxels(converter))

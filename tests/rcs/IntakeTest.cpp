@@ -202,7 +202,7 @@ TEST_F(Intake, ten_thousand_and_one_buffered_points_take_two_chunks) {
   OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
   for (int i = 0; i < 10001; ++i) {
     OdRcsSourcePoint point = sourcePoint(i * 0.001, 0, 0);
-    converter.addPoint(point);
+    converter.acceptPoint(point);
   }
   const OdRcsSourcePointChunkList& buffer = Probe::pointBuffer(converter);
   EXPECT_EQ(buffer.numChunks(), 2u);
@@ -219,7 +219,7 @@ TEST_F(Intake, points_after_a_spill_reuse_the_buffer_chunks_and_each_file_holds_
   auto add = [&converter](int first, int count) {
     for (int i = first; i < first + count; ++i) {
       OdRcsSourcePoint point = sourcePoint(i * 0.001, 1, 2);
-      converter.addPoint(point);
+      converter.acceptPoint(point);
     }
   };
   add(0, 250001);
@@ -251,7 +251,7 @@ TEST_F(Intake, spill_that_cannot_write_every_record_fails_and_keeps_the_buffer) 
   OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({}));
   for (int i = 0; i < 3; ++i) {
     OdRcsSourcePoint point = sourcePoint(i, 0, 0);
-    converter.addPoint(point);
+    converter.acceptPoint(point);
   }
   // The file would take 124 bytes.
   EXPECT_EQ(FileSizeLimit::codeRaisedUnder(100, [&converter] { converter.spillPointsToTempFile(); }),

@@ -14,6 +14,7 @@
 #include "FlatIntraNodeTree.h"
 #include "NormalIndex.h"
 #include "PlainNormalIndex.h"
+#include "PlainRules.h"
 #include "PlaneFit.h"
 #include "VoxelBuilder.h"
 #include "VoxelBuilderProbe.h"
@@ -300,7 +301,7 @@ TEST_F(NormalEstimation, gathers_exactly_the_points_inside_the_cube_with_toleran
   const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
   for (const OdGeExtents3d& cube : cubes) {
     OdArray<OdUInt32> found;
-    m_builder.gatherNeighbours(found, cube);
+    plainGatherNeighbours(m_builder, found, cube);
     std::vector<OdUInt32> expected;
     for (const OdUInt32 i : kept)
       if (inside(loaded[i], cube)) expected.push_back(i);
@@ -309,7 +310,7 @@ TEST_F(NormalEstimation, gathers_exactly_the_points_inside_the_cube_with_toleran
     EXPECT_EQ(got, expected);
   }
   OdArray<OdUInt32> found;
-  m_builder.gatherNeighbours(found, cubes[0]);
+  plainGatherNeighbours(m_builder, found, cubes[0]);
   const OdUInt32 n = static_cast<OdUInt32>(points.size());
   EXPECT_TRUE(found.contains(n - 2));
   EXPECT_FALSE(found.contains(n - 1));
@@ -319,7 +320,7 @@ TEST_F(NormalEstimation, appends_to_the_list_it_is_given) {
   prepare({workPoint(0.1, 0.1, 0.1), workPoint(2.0, 2.0, 2.0)});
   OdArray<OdUInt32> found;
   found.append(99);
-  m_builder.gatherNeighbours(found, cubeAt(OdGePoint3d(1.5, 1.5, 1.5), 0.7));
+  plainGatherNeighbours(m_builder, found, cubeAt(OdGePoint3d(1.5, 1.5, 1.5), 0.7));
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], 99u);
   EXPECT_EQ(found[1], 1u);
@@ -393,9 +394,9 @@ TEST_F(NormalEstimation, flat_search_finds_what_the_tree_walk_finds_in_the_same_
     const double u = halfSide(engine);
     const OdGePoint3d q(c.x - u, c.y - u, c.z - u), Q(c.x + u, c.y + u, c.z + u);
     OdArray<OdUInt32> walked;
-    m_builder.gatherNeighbours(walked, OdGeExtents3d(q, Q));
+    plainGatherNeighbours(m_builder, walked, OdGeExtents3d(q, Q));
     OdArray<OdUInt32> slots;
-    flat.gather(slots, i % 3 ? from : slot(engine), q, Q);
+    gatherInSlotOrder(flat, slots, i % 3 ? from : slot(engine), q, Q);
     std::vector<OdUInt32> found;
     for (const OdUInt32 s : slots) found.push_back(flat.pointIndex(s));
     ASSERT_EQ(found, std::vector<OdUInt32>(walked.begin(), walked.end())) << i;
@@ -477,11 +478,12 @@ TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
         Q = OdGePoint3d(near(std::max(o.x, p.x + u)), near(std::max(o.y, p.y + u)), near(std::max(o.z, p.z + u)));
       }
       OdArray<OdUInt32> expected, got, unordered;
-      walked.gather(expected, from, q, Q);
-      indexed.gather(got, from, q, Q);
+      gatherInSlotOrder(walked, expected, from, q, Q);
+      gatherInSlotOrder(indexed, got, from, q, Q);
       ASSERT_EQ(got, expected) << c.name << " unit " << unit << " query " << i;
       unordered.push_back(7);
-      indexed.gatherAnyOrder(unordered, from, q, Q);
+      OdArray<OdUInt32> queue;
+      indexed.gatherAnyOrder(unordered, from, q, Q, queue);
       OdRcsFlatIntraNodeTree::sortSlots(unordered, 1);
       ASSERT_EQ(unordered.size(), expected.size() + 1);
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), unordered.begin() + 1)) << c.name << " " << i;
@@ -520,10 +522,10 @@ TEST_F(NormalEstimation, column_search_leaves_out_a_point_that_rounding_alone_pu
   OdRcsFlatIntraNodeTree flat;
   flat.build(OdRcsVoxelBuilderProbe::root(m_builder), OdRcsVoxelBuilderProbe::points(m_builder));
   OdArray<OdUInt32> walked, indexed;
-  flat.gather(walked, 0, q, Q);
+  gatherInSlotOrder(flat, walked, 0, q, Q);
   flat.indexColumns(0.01);
   ASSERT_GT(flat.columnsPerAxis(), 0u);
-  flat.gather(indexed, 0, q, Q);
+  gatherInSlotOrder(flat, indexed, 0, q, Q);
   EXPECT_TRUE(walked.isEmpty());
   EXPECT_EQ(indexed, walked);
 }

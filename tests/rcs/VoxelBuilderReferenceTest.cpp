@@ -185,7 +185,7 @@ TEST_P(AgainstPlainRules, inner_tree_is_the_one_of_plain_insertion_and_refinemen
   OdRcsVoxelBuilder plain(&voxel);
   Probe::points(plain).assign(GetParam().points.begin(), GetParam().points.end());
   Probe::makeRoot(plain, GetParam().cube);
-  for (OdUInt32 i = 0; i < GetParam().points.size(); ++i) plain.insertPoint(i);
+  for (OdUInt32 i = 0; i < GetParam().points.size(); ++i) Probe::insertPoint(plain, i);
   OdRcsIntraNodeArray leaves;
   while (plain.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves))
     for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) plain.refineLeaf(leaf);

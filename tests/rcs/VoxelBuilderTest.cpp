@@ -340,7 +340,7 @@ TEST_F(InnerTree, building_in_spatial_order_gives_the_tree_of_inserting_in_index
   OdRcsVoxelBuilder sequential(&voxel);
   Probe::points(sequential).assign(points.begin(), points.end());
   Probe::makeRoot(sequential, voxel.box());
-  for (OdUInt32 i = 0; i < points.size(); ++i) sequential.insertPoint(i);
+  for (OdUInt32 i = 0; i < points.size(); ++i) Probe::insertPoint(sequential, i);
   EXPECT_EQ(describe(Probe::root(m_builder)), describe(Probe::root(sequential)));
 }
 

@@ -3,6 +3,7 @@
 // builder names this struct its friend.
 
 #include "GeExtents3d.h"
+#include "SpatialRules.h"
 #include "VoxelBuilder.h"
 
 struct OdRcsVoxelBuilderProbe {
@@ -26,7 +27,7 @@ struct OdRcsVoxelBuilderProbe {
     OdGeExtents3d cube;
     const OdGePoint3d& lo = parent->box().minPoint();
     const OdGePoint3d& hi = parent->box().maxPoint();
-    const OdGePoint3d mid(lo.x + (hi.x - lo.x) * 0.5, lo.y + (hi.y - lo.y) * 0.5, lo.z + (hi.z - lo.z) * 0.5);
+    const OdGePoint3d mid(odrcsMidPlane(lo.x, hi.x), odrcsMidPlane(lo.y, hi.y), odrcsMidPlane(lo.z, hi.z));
     const bool ux = octant & 1, uy = octant & 2, uz = octant & 4;
     cube.set(OdGePoint3d(ux ? mid.x : lo.x, uy ? mid.y : lo.y, uz ? mid.z : lo.z),
              OdGePoint3d(ux ? hi.x : mid.x, uy ? hi.y : mid.y, uz ? hi.z : mid.z));
@@ -41,6 +42,8 @@ struct OdRcsVoxelBuilderProbe {
   static void setKeptCount(B& b, OdUInt32 count) { b.keptCount = count; }
   static void orderLoadedPoints(B& b) { b.orderedPoints = &b.points; }
 
+  // One point down the tree from the root, as buildTree inserts it.
+  static void insertPoint(B& b, OdUInt32 index) { b.insertFrom(b.treeRoot.get(), index); }
   static void buildTree(B& b) { b.buildTree(); }
   static bool admits(const B& b, const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) {
     return b.admits(node, p);

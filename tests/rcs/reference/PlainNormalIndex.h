@@ -5,6 +5,7 @@
 
 #include "GeExtents3d.h"
 #include "NormalIndex.h"
+#include "PlainRules.h"
 #include "PlaneFit.h"
 #include "VoxelBuilder.h"
 
@@ -16,8 +17,8 @@ inline OdUInt16 plainNormalIndex(OdRcsVoxelBuilder& b, const OdRcsWorkPointArray
   for (float h = 1.0f; found.size() < 9; h = h + h) {
     found.clear();
     const double u = static_cast<double>(h) * cell;
-    b.gatherNeighbours(found,
-                       OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u), OdGePoint3d(p.x + u, p.y + u, p.z + u)));
+    plainGatherNeighbours(b, found,
+                          OdGeExtents3d(OdGePoint3d(p.x - u, p.y - u, p.z - u), OdGePoint3d(p.x + u, p.y + u, p.z + u)));
   }
   std::vector<OdGePoint3d> positions;
   for (const OdUInt32 j : found) positions.emplace_back(loaded[j].x, loaded[j].y, loaded[j].z);
