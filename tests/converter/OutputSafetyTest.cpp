@@ -356,11 +356,12 @@ constexpr bool kAddressSanitizer = false;
 class OutputSafetyLyingCount : public OutputSafety, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(OutputSafetyLyingCount, says_why_and_converts_the_points_there) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
   const std::string input = writeGrid("lying.las", 300);
   veltrax::test::declarePointCount(input, GetParam());
   ChildLimits limits;
-  limits.addressSpaceCap = rlim_t{2} << 30;
+  // The sanitizer's shadow memory does not fit under the cap; its own allocator then reports any
+  // reservation for the promised points instead.
+  if (!kAddressSanitizer) limits.addressSpaceCap = rlim_t{2} << 30;
   const ChildRun r = run({input, at("out.rcs")}, limits);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);

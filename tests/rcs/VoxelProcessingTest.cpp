@@ -415,7 +415,8 @@ class SharedParts {
 };
 
 TEST_F(VoxelProcessing, runs_without_a_voxel_to_take_run_parts_of_a_build_s_loop) {
-  if (service()->numLogicalProcessors() < 2) GTEST_SKIP() << "a single run has no other to share with";
+  // Every machine this runs on has two processors at least; one run would have no other to share with.
+  ASSERT_GE(service()->numLogicalProcessors(), 2u);
   // The one build's run takes part 0 first; it ends only once another run has run a part.
   SharedParts parts(64);
   VoxelSet set(1);
