@@ -51,6 +51,16 @@ void OdRcsNodeOfMainOctree::setLeafCounts(const OdInt32* counts) {
   voxelPart().leafCounts.assign(counts, counts + kDepthSlots);
 }
 
+OdRcsNodeOfMainOctree* OdRcsNodeOfMainOctree::addChild(OdUInt8 octant, const OdGeExtents3d& cube) {
+  std::unique_ptr<OdRcsNodeOfMainOctree> owned(new OdRcsNodeOfMainOctree);
+  OdRcsNodeOfMainOctree* const child = owned.get();
+  child->setBox(cube);
+  child->setParent(this);
+  child->setDepth(depth() + 1);
+  setChild(octant, owned.release());
+  return child;
+}
+
 void OdRcsNodeOfMainOctree::countPoint(const OdRcsWorkPoint& point) {
   ++m_numPoints;
   m_pointBox.addPoint(OdGePoint3d(point.x, point.y, point.z));

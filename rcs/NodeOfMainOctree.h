@@ -25,6 +25,9 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   OdRcsNodeOfMainOctree();
   ~OdRcsNodeOfMainOctree() override;
 
+  // A new child at octant with the given cube, one level deeper; not a leaf until set so.
+  OdRcsNodeOfMainOctree* addChild(OdUInt8 octant, const OdGeExtents3d& cube);
+
   // numPoints + 1, then pointBox grows to hold the point.
   void countPoint(const OdRcsWorkPoint& point);
   // numPoints + count, then pointBox grows to hold box (the box of those points).

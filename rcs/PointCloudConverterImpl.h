@@ -3,6 +3,8 @@
 // is defined in the file its comment below names.
 
 #include <atomic>
+#include <unordered_map>
+#include <vector>
 
 #include "GeExtents3d.h"
 #include "GePoint3d.h"
@@ -55,7 +57,6 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   bool estimateAverageSpacing(double& spacing);
   void distributeTempFiles();
   void splitOverfullVoxels();
-  void splitOverfullVoxel(OdRcsNodeOfMainOctree* voxel);
 
   // Stage 3, VoxelProcessing.cpp: builds every voxel, on the kit's thread pool when multiThreaded.
   void processVoxels(bool multiThreaded);
@@ -92,9 +93,15 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint* points, const OdUInt32* order,
                         std::size_t count);
   OdUInt8 intensityByte(float intensity) const;
-  void moveIntoChild(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint& point, bool* usedOctants);
+  struct SplitTree;
+  // Every node split, with its children in the order its records first reach them.
+  typedef std::unordered_map<const OdRcsNodeOfMainOctree*, std::vector<OdRcsNodeOfMainOctree*>> SplitOrder;
+  void splitVoxel(OdRcsNodeOfMainOctree* voxel, SplitTree& tree, SplitOrder& order);
+  bool countNextLevel(SplitTree& tree, SplitOrder& order);
+  void placeSplitRound(SplitTree& tree, OdUInt64 first, OdUInt32 records);
+  void orderVoxelsAsPasses(const SplitOrder& childrenInOrder);
   OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
-                                       const OdGeExtents3d& box, bool forceVoxel);
+                                       const OdGeExtents3d& box);
   void mergeNearDuplicates(OdRcsNodeOfMainOctree* onlyChild);
 
   OdPointCloudDataSourcePtr dataSource;

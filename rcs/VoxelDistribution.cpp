@@ -328,7 +328,7 @@ OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findVoxel(const OdRcsWorkPoint
 // The descent, creating nodes and voxels on the way but counting nothing.
 OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::findOrCreateVoxel(const OdRcsWorkPoint& point) {
   return descend(root.get(), point, [this](OdRcsNodeOfMainOctree* parent, OdUInt8 octant, const OdGeExtents3d& box) {
-    return newVoxelChild(parent, octant, box, false);
+    return newVoxelChild(parent, octant, box);
   });
 }
 
@@ -489,14 +489,9 @@ OdUInt8 OdPointCloudConverterImpl::intensityByte(float intensity) const {
 }
 
 OdRcsNodeOfMainOctree* OdPointCloudConverterImpl::newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,
-                                                                const OdGeExtents3d& box, bool forceVoxel) {
-  std::unique_ptr<OdRcsNodeOfMainOctree> owned(new OdRcsNodeOfMainOctree);
-  OdRcsNodeOfMainOctree* const child = owned.get();
-  child->setBox(box);
-  child->setParent(parent);
-  child->setDepth(parent->depth() + 1);
-  parent->setChild(octant, owned.release());
-  if (forceVoxel || odrcsIsVoxelSide(leafSize, box.maxPoint().x - box.minPoint().x)) {
+                                                                const OdGeExtents3d& box) {
+  OdRcsNodeOfMainOctree* const child = parent->addChild(octant, box);
+  if (odrcsIsVoxelSide(leafSize, box.maxPoint().x - box.minPoint().x)) {
     child->setLeaf(true);
     voxels.push_back(child);  // named when its first records go to a file
   }

@@ -1,10 +1,13 @@
-// The distribution places a whole intake file at once, on every thread. It must leave exactly
-// what the plain rule leaves: every point read, given its intensity byte, centred and sent down
-// the tree one by one (insertPlainly), and every voxel that received points flushed after each
-// file. The plain rule lives here as the reference; the descent itself is the writer's one.
+// The distribution places a whole intake file at once, on every thread, and an overfull voxel is
+// split to its final voxels at once. They must leave exactly what the plain rules leave: every
+// point read, given its intensity byte, centred and sent down the tree one by one
+// (insertPlainly), every voxel that received points flushed after each file, and then split
+// passes until no voxel is overfull (splitPlainly). The plain rules live here as the reference;
+// the descent and the octant test are the writer's own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -33,6 +36,7 @@ struct Scene {
   OdUInt32 voxelDepth = 0;  // the depth of the scan's voxels, when the scene is about it
   enum Storage { kAnywhere, kAllInMemory, kMemoryAndFiles } storage = kAnywhere;  // where the fast path keeps records
   OdUInt64 heldBudget = OdPointCloudConverterImpl::kHeldBudget;  // records all voxels may hold in memory
+  OdUInt32 deepestVoxel = 0;  // the depth the splits reach, when the scene is about them
 };
 void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
 
@@ -65,6 +69,40 @@ void distributePlainly(OdPointCloudConverterImpl& converter) {
     for (OdRcsNodeOfMainOctree* voxel : Probe::voxels(converter))
       if (voxel->bufferedPoints() > 0) voxel->flushPoints();
     deletion.release();
+  }
+}
+
+// Pass after pass, every voxel of kSplitThreshold records or more sends its records one by one,
+// in file order, to its octants, which join the end of the voxel list as the records first
+// reach them; from depth 8 on, the only child of a split has its near-duplicates merged.
+void splitPlainly(OdPointCloudConverterImpl& converter) {
+  OdRcsVoxelList& voxels = Probe::voxelList(converter);
+  for (;;) {
+    std::vector<OdRcsNodeOfMainOctree*> overfull;
+    for (OdRcsNodeOfMainOctree* voxel : voxels)
+      if (voxel->numPoints() >= OdPointCloudConverterImpl::kSplitThreshold) overfull.push_back(voxel);
+    if (overfull.empty()) return;
+    for (OdRcsNodeOfMainOctree* voxel : overfull) {
+      voxel->setLeaf(false);
+      std::vector<OdRcsNodeOfMainOctree*> used;
+      for (const OdRcsWorkPoint& point : readVoxelFile(voxel->filePath())) {
+        OdGeExtents3d cube;
+        const OdUInt8 octant = OdRcsOctreeNode::childOctant(voxel->box(), point.x, point.y, point.z, cube);
+        auto* child = static_cast<OdRcsNodeOfMainOctree*>(voxel->child(octant));
+        if (child == nullptr) {
+          child = voxel->addChild(octant, cube);
+          child->setLeaf(true);
+          voxels.push_back(child);
+          used.push_back(child);
+        }
+        child->countPoint(point);
+        child->bufferPoint(point);
+      }
+      for (OdRcsNodeOfMainOctree* child : used) child->flushPoints();
+      if (voxel->depth() >= 8 && used.size() == 1) Probe::mergeNearDuplicates(converter, used.front());
+      odrcsDeleteTempFile(voxel->filePath());
+      voxels.remove(voxel);
+    }
   }
 }
 
@@ -144,7 +182,7 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
   fast->buildOctree();
   plain->createRootCube();
   distributePlainly(*plain);
-  plain->splitOverfullVoxels();
+  splitPlainly(*plain);
 
   EXPECT_EQ(Probe::leafSize(*fast), Probe::leafSize(*plain));
   expectSameTree(*Probe::root(*fast), *Probe::root(*plain));
@@ -152,10 +190,17 @@ TEST_P(DistributionEquivalence, leaves_the_tree_voxel_list_and_voxel_files_of_th
   if (scene.voxelDepth != 0) {
     EXPECT_EQ(Probe::voxels(*fast).front()->depth(), scene.voxelDepth);
   }
+  if (scene.deepestVoxel != 0) {
+    OdUInt32 deepest = 0;
+    for (const OdRcsNodeOfMainOctree* voxel : Probe::voxels(*fast)) deepest = std::max(deepest, voxel->depth());
+    EXPECT_EQ(deepest, scene.deepestVoxel);
+  }
   for (const OdString& path : Probe::intakeFiles(*fast)) EXPECT_FALSE(exists(path));
   std::size_t held = 0;
   for (const OdRcsNodeOfMainOctree* voxel : Probe::voxels(*fast)) held += voxel->recordsHeld() ? 1 : 0;
-  if (scene.storage == Scene::kAllInMemory) EXPECT_EQ(held, Probe::voxels(*fast).size());
+  if (scene.storage == Scene::kAllInMemory) {
+    EXPECT_EQ(held, Probe::voxels(*fast).size());
+  }
   if (scene.storage == Scene::kMemoryAndFiles) {
     EXPECT_GT(held, 0u);
     EXPECT_LT(held, Probe::voxels(*fast).size());
@@ -245,6 +290,40 @@ std::vector<Points> splitVoxel() {
   return files;
 }
 
+// 1,100,000 points in the voxel [0, 2.25]^3, more than a split places at a time: 700,000 of
+// them in a corner of 0.29 m, so that the corner is split again over four passes.
+std::vector<Points> splitOverSeveralPasses() {
+  std::vector<Points> files(2);
+  files[0].push_back(at(-100, -100, -100));
+  auto random = generator(29);
+  std::uniform_real_distribution<double> corner(0.01, 0.3);
+  std::uniform_real_distribution<double> across(0.001, 2.249);
+  for (int i = 0; i < 1100000; ++i) {
+    const bool inCorner = i % 11 < 7;
+    const double x = inCorner ? corner(random) : across(random);
+    const double y = inCorner ? corner(random) : across(random);
+    const double z = inCorner ? corner(random) : across(random);
+    files[i < 600000 ? 0 : 1].push_back(at(x, y, z, float(i % 256)));
+  }
+  files[1].push_back(at(100, 100, 100));
+  return files;
+}
+
+// A lattice of 83^3 points 0.6 mm apart around (0.6, 0.6, 0.6), every tenth point followed by a
+// copy of itself: the splits from depth 8 on find one octant and merge the copies away, and the
+// merged voxel, still overfull, is split again, until depth 11 parts the lattice.
+std::vector<Points> mergedThenSplitAgain() {
+  Points points{at(-100, -100, -100), at(100, 100, 100)};
+  const double step = 0.0006;
+  for (int g = 0; g < 83 * 83 * 83; ++g) {
+    const OdRcsWorkPoint point =
+        at(0.6 + step * (g % 83), 0.6 + step * (g / 83 % 83), 0.6 + step * (g / 6889), float(g % 256));
+    points.push_back(point);
+    if (g % 10 == 0) points.push_back(point);
+  }
+  return {points};
+}
+
 // Voxels of 8 and of 9 points among voxels of one, in files that interleave them.
 std::vector<Points> smallVoxels() {
   std::vector<Points> files(3);
@@ -325,6 +404,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scene{"dense_lattice", denseLattice}, Scene{"sparse_spread", sparseSpread},
                       Scene{"duplicates", duplicates}, Scene{"points_on_mid_planes", onMidPlanes},
                       Scene{"huge_coordinates", hugeCoordinates}, Scene{"split_voxel", splitVoxel},
+                      Scene{"split_over_several_passes", splitOverSeveralPasses, 0.0f, 100.0f, 0, Scene::kAnywhere,
+                            OdPointCloudConverterImpl::kHeldBudget, 11},
+                      Scene{"merged_then_split_again", mergedThenSplitAgain, 0.0f, 100.0f, 0, Scene::kAnywhere,
+                            OdPointCloudConverterImpl::kHeldBudget, 12},
                       Scene{"voxels_of_8_and_9_points", smallVoxels},
                       Scene{"voxels_of_1_to_5_points", voxelsOf1To5Points, 0.0f, 100.0f, 0, Scene::kAllInMemory},
                       Scene{"tiny_voxels_beyond_the_memory_budget", voxelsOf1To5Points, 0.0f, 100.0f, 0,
