@@ -134,8 +134,14 @@ bool OdRcsVoxelBuilder::admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcs
 
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                                       const OdGeExtents3d& cube) {
-  auto* const child = new (nodePool) OdRcsNodeOfIntraNodeTree;
-  ++nodeCount;
+  return newChild(parent, octant, cube, nodePool, nodeCount);
+}
+
+OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
+                                                      const OdGeExtents3d& cube, OdRcsIntraNodePool& pool,
+                                                      OdUInt32& count) {
+  auto* const child = new (pool) OdRcsNodeOfIntraNodeTree;
+  ++count;
   parent->setChild(octant, child);  // the parent owns it from here on
   child->setBox(cube);
   child->setParent(parent);
@@ -182,22 +188,83 @@ void OdRcsVoxelBuilder::refineTree() {
   if (!severalPointLeavesKnown) collectLeaves(&hasSeveralPoints, selectedLeaves);
   severalPointLeavesKnown = false;
   walkedRoot = nullptr;
-  while (!selectedLeaves.empty()) {
-    OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
-    selectedLeaves.pop_back();
-    if (!leaf->isLeaf() || !hasSeveralPoints(leaf)) continue;
-    refineLeaf(leaf);
-    if (leaf->isLeaf()) continue;
-    for (OdUInt8 octant = 0; octant < 8; ++octant) {
-      OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant);
-      if (child != nullptr && hasSeveralPoints(child)) selectedLeaves.push_back(child);
-    }
-  }
+  refineSelectedLeaves();
   // Every list of several indices is gone with its leaf's refinement.
   treeIsPooledAndRefined = treeRoot.get() == pooledRoot;
 }
 
-void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
+// For the same reason the leaves can be refined on several threads at once, each part with a
+// pool of its own: the tree is the same whichever thread made a node.
+void OdRcsVoxelBuilder::refineSelectedLeaves() {
+  OdUInt64 total = 0;
+  for (const OdRcsNodeOfIntraNodeTree* const leaf : selectedLeaves) total += leaf->pointIndexCount();
+  if (!partRunner || total < 2 * OdUInt64{refinePerPart}) {
+    refineFrom(selectedLeaves, nodePool, nodeCount);
+    return;
+  }
+  // A leaf of far more than a part's points (a dense patch that the insertion's depth limit
+  // left in one cell) is refined a level at a time here first, so that no part gets most of it.
+  const OdUInt64 share = std::max<OdUInt64>(refinePerPart, total / kMostRefineParts);
+  OdRcsIntraNodeArray large;
+  OdRcsIntraNodeArray leaves;
+  leaves.reserve(selectedLeaves.size());
+  const auto sortOut = [&](OdRcsNodeOfIntraNodeTree* leaf) {
+    if (leaf->pointIndexCount() > share && leaf->side() > minCell)
+      large.push_back(leaf);
+    else if (hasSeveralPoints(leaf))
+      leaves.push_back(leaf);
+  };
+  for (OdRcsNodeOfIntraNodeTree* const leaf : selectedLeaves) sortOut(leaf);
+  selectedLeaves.clear();
+  while (!large.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = large.back();
+    large.pop_back();
+    refineLeaf(leaf, nodePool, nodeCount);
+    for (OdUInt8 octant = 0; octant < 8; ++octant)
+      if (OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant)) sortOut(child);
+  }
+  if (leaves.empty()) return;
+  // Runs of the list in its order, about equal in points: neighbouring leaves stay together.
+  const std::size_t parts = static_cast<std::size_t>(std::min<OdUInt64>(leaves.size(), total / refinePerPart));
+  std::vector<std::size_t> bounds(1, 0);
+  OdUInt64 left = 0;
+  for (const OdRcsNodeOfIntraNodeTree* const leaf : leaves) left += leaf->pointIndexCount();
+  OdUInt64 before = 0;
+  for (std::size_t i = 0; i < leaves.size() && bounds.size() < parts; ++i) {
+    before += leaves[i]->pointIndexCount();
+    if (before * parts >= left * bounds.size()) bounds.push_back(i + 1);
+  }
+  bounds.push_back(leaves.size());
+  const std::size_t runs = bounds.size() - 1;
+  std::vector<OdUInt32> counts(runs, 0);
+  const std::size_t firstPool = partPools.size();
+  for (std::size_t k = 0; k < runs; ++k) partPools.emplace_back(new OdRcsIntraNodePool);
+  partRunner(runs, [&](std::size_t k) {
+    OdRcsIntraNodeArray stack;
+    stack.reserve(static_cast<unsigned>(bounds[k + 1] - bounds[k]));
+    for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i) stack.push_back(leaves[i]);
+    refineFrom(stack, *partPools[firstPool + k], counts[k]);
+  });
+  for (const OdUInt32 count : counts) nodeCount += count;
+}
+
+void OdRcsVoxelBuilder::refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool, OdUInt32& count) {
+  while (!stack.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = stack.back();
+    stack.pop_back();
+    if (!leaf->isLeaf() || !hasSeveralPoints(leaf)) continue;
+    refineLeaf(leaf, pool, count);
+    if (leaf->isLeaf()) continue;
+    for (OdUInt8 octant = 0; octant < 8; ++octant) {
+      OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant);
+      if (child != nullptr && hasSeveralPoints(child)) stack.push_back(child);
+    }
+  }
+}
+
+void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) { refineLeaf(leaf, nodePool, nodeCount); }
+
+void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool, OdUInt32& count) {
   if (!(leaf->side() > minCell)) {
     keepPointNearestCentre(leaf);
     return;
@@ -209,7 +276,7 @@ void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
     const OdUInt8 octant = OdRcsOctreeNode::childOctant(leaf->box(), point.x, point.y, point.z, cube);
     OdRcsNodeOfIntraNodeTree* child = leaf->childNode(octant);
     if (child == nullptr) {
-      child = newChild(leaf, octant, cube);
+      child = newChild(leaf, octant, cube, pool, count);
       child->setLeaf(true);
     }
     child->addPointIndex(index);

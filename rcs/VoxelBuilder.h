@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "FlatIntraNodeTree.h"
 #include "GePlane.h"
@@ -33,6 +35,9 @@ class OdRcsVoxelBuilder {
   static constexpr OdUInt32 kMaxTreeDepth = OdRcsFlatIntraNodeTree::Walk::kDepths;
   // Kept points whose normals one part computes, when a voxel's normals are shared out.
   static constexpr OdUInt32 kNormalsPerPart = 4096;
+  // Points under the leaves one part refines, when a voxel's refinement is shared out.
+  static constexpr OdUInt32 kRefinePointsPerPart = 8192;
+  static constexpr OdUInt32 kMostRefineParts = 64;
 
   explicit OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel);
   ~OdRcsVoxelBuilder();
@@ -43,9 +48,13 @@ class OdRcsVoxelBuilder {
   void buildVoxel();
   // Lets the normals of a voxel of more than one part's points be computed in parts on
   // several threads: each normal depends on the finished tree alone, so they are the same.
-  void setPartRunner(const OdRcsPartRunner& runner, OdUInt32 pointsPerPart = kNormalsPerPart) {
+  // The refinement of the inner tree is shared out the same way, leaves of about
+  // refinePointsPerPart points to a part.
+  void setPartRunner(const OdRcsPartRunner& runner, OdUInt32 pointsPerPart = kNormalsPerPart,
+                     OdUInt32 refinePointsPerPart = kRefinePointsPerPart) {
     partRunner = runner;
     normalsPerPart = pointsPerPart > 0 ? pointsPerPart : 1;
+    refinePerPart = refinePointsPerPart > 0 ? refinePointsPerPart : 1;
   }
 
   // The steps of buildVoxel, in the order it runs them.
@@ -70,8 +79,16 @@ class OdRcsVoxelBuilder {
   // Inserts the point from node, which its descent from the root passes; returns the leaf reached.
   OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
   void refineTree();
+  // Refines the leaves of selectedLeaves, in parts on several threads when there are many points.
+  void refineSelectedLeaves();
+  // Refines every leaf on the stack and every child that still holds several points, with
+  // nodes from pool, counted in count.
+  void refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool, OdUInt32& count);
+  void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool, OdUInt32& count);
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                      const OdGeExtents3d& cube);
+  OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
+                                     const OdGeExtents3d& cube, OdRcsIntraNodePool& pool, OdUInt32& count);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
   // What one thread's neighbour searches reuse, so that the hot loops allocate nothing.
@@ -107,6 +124,7 @@ class OdRcsVoxelBuilder {
   double minCell = kMinCell;
   OdInt32 depthLimit = kDepthLimit;
   OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
+  std::vector<std::unique_ptr<OdRcsIntraNodePool>> partPools;  // the nodes a shared-out refinement made
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
   const OdRcsNodeOfIntraNodeTree* pooledRoot = nullptr;  // the root buildTree made
   OdUInt32 nodeCount = 0;                                 // nodes of the tree buildTree made, while it stands
@@ -126,6 +144,7 @@ class OdRcsVoxelBuilder {
   NeighbourSearch search;  // of this thread, when the normals are not shared out
   OdRcsPartRunner partRunner;
   OdUInt32 normalsPerPart = kNormalsPerPart;
+  OdUInt32 refinePerPart = kRefinePointsPerPart;
 };
 
 // The voxel's table takes the depth counts the builder and the flat tree's walk make.

@@ -553,19 +553,6 @@ struct NormalsCase {
 
 class NormalsOfClouds : public NormalEstimation, public ::testing::WithParamInterface<NormalsCase> {};
 
-// Parts spread over threads of the test's own, taken in no particular order.
-OdRcsPartRunner threadedParts(int threads) {
-  return [threads](std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> running;
-    for (int t = 0; t < threads; ++t)
-      running.emplace_back([&] {
-        for (std::size_t k = next++; k < parts; k = next++) part(k);
-      });
-    for (std::thread& thread : running) thread.join();
-  };
-}
-
 TEST_P(NormalsOfClouds, normals_match_a_plain_search_with_every_cube_size) {
   const NormalsCase& c = GetParam();
   const OdGePoint3d corner = c.cloud == Cloud::kMixed ? OdGePoint3d(0, 0, 0) : OdGePoint3d(-c.side, 0.0, -c.side);

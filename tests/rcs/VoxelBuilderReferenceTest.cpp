@@ -135,9 +135,19 @@ Cloud planarGrid() {
   return c;
 }
 
+// A floor patch of 0.3 m in a voxel of 235.71 m: the insertion's depth limit leaves the patch
+// in a cell or two of 0.92 m, and the refinement does the rest.
+Cloud floorPatch() {
+  std::mt19937 engine(9);
+  std::uniform_real_distribution<double> along(0.0, 0.3);
+  Cloud c{"floor_patch_in_a_large_voxel", cube(-117.855, -117.855, -117.855, 235.71), {}};
+  for (int i = 0; i < 2000; ++i) c.points.push_back(at(millimetres(along(engine)), millimetres(along(engine)), 0.5));
+  return c;
+}
+
 std::vector<Cloud> clouds() {
   return {dense(), sparse(), duplicates(), middlePlanes(), hugeCoordinates(), offTheFaces(),
-          row("eight_points", 8), row("nine_points", 9), collinear(), planarGrid()};
+          row("eight_points", 8), row("nine_points", 9), collinear(), planarGrid(), floorPatch()};
 }
 
 // Same shape, cubes, depths, leaf flags and index lists, child by child.
@@ -178,19 +188,39 @@ class AgainstPlainRules : public VoxelInTempFolder, public ::testing::WithParamI
   OdRcsVoxelBuilder m_builder{&m_voxel};
 };
 
+// Every point inserted from the root in index order, leaves refined by collecting them again and again.
+void buildPlainly(OdRcsVoxelBuilder& plain, const Cloud& cloud) {
+  Probe::points(plain).assign(cloud.points.begin(), cloud.points.end());
+  Probe::makeRoot(plain, cloud.cube);
+  for (OdUInt32 i = 0; i < cloud.points.size(); ++i) Probe::insertPoint(plain, i);
+  OdRcsIntraNodeArray leaves;
+  while (plain.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves))
+    for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) plain.refineLeaf(leaf);
+  plain.collapseSingleChildren();
+}
+
 TEST_P(AgainstPlainRules, inner_tree_is_the_one_of_plain_insertion_and_refinement) {
   buildQuickly();
   OdRcsNodeOfMainOctree voxel;
   voxel.setBox(GetParam().cube);
   OdRcsVoxelBuilder plain(&voxel);
-  Probe::points(plain).assign(GetParam().points.begin(), GetParam().points.end());
-  Probe::makeRoot(plain, GetParam().cube);
-  for (OdUInt32 i = 0; i < GetParam().points.size(); ++i) Probe::insertPoint(plain, i);
-  OdRcsIntraNodeArray leaves;
-  while (plain.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves))
-    for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) plain.refineLeaf(leaf);
-  plain.collapseSingleChildren();
+  buildPlainly(plain, GetParam());
   expectSameTree(Probe::root(m_builder), Probe::root(plain), GetParam().name);
+}
+
+// Leaves of about 16 points to a part, refined on four threads.
+TEST_P(AgainstPlainRules, inner_tree_refined_in_parts_is_the_one_of_plain_refinement) {
+  m_builder.setPartRunner(threadedParts(4), OdRcsVoxelBuilder::kNormalsPerPart, 16);
+  buildQuickly();
+  OdRcsNodeOfMainOctree voxel;
+  voxel.setBox(GetParam().cube);
+  OdRcsVoxelBuilder plain(&voxel);
+  buildPlainly(plain, GetParam());
+  expectSameTree(Probe::root(m_builder), Probe::root(plain), GetParam().name);
+  m_builder.orderPoints();
+  plain.orderPoints();
+  EXPECT_EQ(Probe::innerNodeCount(m_builder), Probe::innerNodeCount(plain));
+  EXPECT_EQ(Probe::keptCount(m_builder), Probe::keptCount(plain));
 }
 
 TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {

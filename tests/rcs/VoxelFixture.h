@@ -2,7 +2,10 @@
 // A voxel node over a file of work points in the test's temporary folder, and its data
 // file read back by the point record's reading rule.
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,20 @@
 #include "RxKit.h"
 #include "SystemServices.h"
 #include "WorkPoint.h"
+
+// Parts spread over threads of the test's own, taken in no particular order: a part runner as
+// the voxel stage's shared loops are.
+inline std::function<void(std::size_t, const std::function<void(std::size_t)>&)> threadedParts(int threads) {
+  return [threads](std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+      running.emplace_back([&] {
+        for (std::size_t k = next++; k < parts; k = next++) part(k);
+      });
+    for (std::thread& thread : running) thread.join();
+  };
+}
 
 class VoxelInTempFolder : public KitInTempFolder {
  protected:
