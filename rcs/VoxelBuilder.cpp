@@ -43,9 +43,6 @@ void writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
 OdRcsVoxelBuilder::OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel) : voxel(voxel) {}
 
 OdRcsVoxelBuilder::~OdRcsVoxelBuilder() {
-  // A refined tree of the pool's nodes (buildTree's root and every node newChild made below
-  // it) holds no memory of its own: the pool takes it back whole, without a walk.
-  if (treeIsPooledAndRefined && treeRoot.get() == pooledRoot) treeRoot->detachChildren();
   treeRoot.release();
   orderedPoints = nullptr;
   ownOrderedPoints.release();
@@ -62,15 +59,31 @@ void OdRcsVoxelBuilder::buildVoxel() {
   // or as soon as the build fails.
   const OdStreamBufPtr oldFile = voxel->releaseRecords();
   odrcsShuffleFreshlySeeded(points);
-  buildTree();
-  refineTree();
-  collapseSingleChildren();
-  estimateNormals();
-  orderPoints();
+  thinAndOrder();
   if (small)
     holdData();
   else
     writeDataFile(odrcsNewTempFileName());
+}
+
+void OdRcsVoxelBuilder::thinAndOrder() {
+  refineTree(buildTree());
+  const OdUInt32 nodeCount = collapseSingleChildren();
+  OdRcsFlatIntraNodeTree::Walk walk;
+  OdArray<OdUInt32> kept;
+  {
+    // The normals' searches read the tree through its flat copy, which copies its nodes
+    // for the first search that walks.
+    OdRcsFlatIntraNodeTree tree;
+    tree.build(treeRoot.get(), points, nodeCount);
+    estimateNormals(tree);
+    walk = tree.walk();
+    kept = tree.takePointIndices();
+  }
+  // The ordering reads the walk alone, and refuses a tree that kept a list of several points:
+  // only then is the tree refined through and through.
+  orderPoints(walk, std::move(kept));
+  dropRefinedTree();
 }
 
 void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
@@ -78,19 +91,15 @@ void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
   voxel->readRecords(points.data(), count);
 }
 
-void OdRcsVoxelBuilder::buildTree() {
+OdRcsIntraNodeArray OdRcsVoxelBuilder::buildTree() {
   treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new (nodePool) OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
-  pooledRoot = treeRoot.get();
-  walkedRoot = nullptr;
-  nodeCount = 1;
-  treeIsPooledAndRefined = false;
   // The tree does not depend on the order of insertion, only each leaf's list does, and that
   // is put back into increasing order: inserting neighbours one after another keeps the
   // descent in cache and the nodes of one region together in memory, and lets a point start
   // its descent where the one before it ended.
   const OdArray<OdUInt32> order = odrcsSpatialOrder(points, voxel->box());
-  selectedLeaves.clear();
+  OdRcsIntraNodeArray several;
   OdRcsNodeOfIntraNodeTree* leaf = treeRoot.get();
   const bool resumable = isResumable(treeRoot->box());
   for (const OdUInt32 index : order) {
@@ -101,10 +110,10 @@ void OdRcsVoxelBuilder::buildTree() {
       }
     }
     leaf = insertFrom(from, index);
-    if (leaf->pointIndexCount() == 2) selectedLeaves.push_back(leaf);
+    if (leaf->pointIndexCount() == 2) several.push_back(leaf);
   }
-  for (OdRcsNodeOfIntraNodeTree* const several : selectedLeaves) several->sortPointIndices();
-  severalPointLeavesKnown = true;
+  for (OdRcsNodeOfIntraNodeTree* const listed : several) listed->sortPointIndices();
+  return several;
 }
 
 bool OdRcsVoxelBuilder::isResumable(const OdGeExtents3d& cube) {
@@ -135,7 +144,6 @@ bool OdRcsVoxelBuilder::admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcs
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                                       const OdGeExtents3d& cube) {
   auto* const child = new (nodePool) OdRcsNodeOfIntraNodeTree;
-  ++nodeCount;
   parent->setChild(octant, child);  // the parent owns it from here on
   child->setBox(cube);
   child->setParent(parent);
@@ -160,11 +168,18 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree
 }
 
 bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
+  walkCollecting(test, out);
+  return !out.empty();
+}
+
+OdUInt32 OdRcsVoxelBuilder::walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*),
+                                           OdRcsIntraNodeArray& out) const {
   out.clear();
-  odrcsWalkBreadthFirst(treeRoot.get(), nodeQueue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+  OdRcsIntraNodeArray queue;
+  odrcsWalkBreadthFirst(treeRoot.get(), queue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
     if (node->isLeaf() && test(node)) out.push_back(node);
   });
-  return !out.empty();
+  return static_cast<OdUInt32>(queue.size());
 }
 
 bool OdRcsVoxelBuilder::hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node) {
@@ -175,26 +190,28 @@ bool OdRcsVoxelBuilder::isCollapsible(const OdRcsNodeOfIntraNodeTree* node) {
   return node->pointIndexCount() == 1 && node->parent() != nullptr && childCount(node->parent()) == 1;
 }
 
-void OdRcsVoxelBuilder::refineTree() {
+void OdRcsVoxelBuilder::refineTree(OdRcsIntraNodeArray leaves) {
   // Refining a leaf touches nothing but the leaf and its new children, so working through
-  // those children instead of collecting the whole tree again gives the same tree. The
-  // insertion has listed the leaves with several points already, in another order.
-  if (!severalPointLeavesKnown) collectLeaves(&hasSeveralPoints, selectedLeaves);
-  severalPointLeavesKnown = false;
-  walkedRoot = nullptr;
-  while (!selectedLeaves.empty()) {
-    OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
-    selectedLeaves.pop_back();
+  // those children instead of collecting the whole tree again gives the same tree, whatever
+  // the order the leaves are listed in.
+  while (!leaves.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = leaves.back();
+    leaves.pop_back();
     if (!leaf->isLeaf() || !hasSeveralPoints(leaf)) continue;
     refineLeaf(leaf);
     if (leaf->isLeaf()) continue;
     for (OdUInt8 octant = 0; octant < 8; ++octant) {
       OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant);
-      if (child != nullptr && hasSeveralPoints(child)) selectedLeaves.push_back(child);
+      if (child != nullptr && hasSeveralPoints(child)) leaves.push_back(child);
     }
   }
-  // Every list of several indices is gone with its leaf's refinement.
-  treeIsPooledAndRefined = treeRoot.get() == pooledRoot;
+}
+
+void OdRcsVoxelBuilder::dropRefinedTree() {
+  // The ordering found one point in every leaf: no node holds a list of its own.
+  treeRoot->detachChildren();
+  treeRoot.release();
+  nodePool.clear();
 }
 
 void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
@@ -240,18 +257,21 @@ void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
   leaf->addPointIndex(best);
 }
 
-void OdRcsVoxelBuilder::collapseSingleChildren() {
-  walkedRoot = nullptr;
+OdUInt32 OdRcsVoxelBuilder::collapseSingleChildren() {
   // A fold changes only the parent, which may then fold in turn: following parents up
   // gives the same tree as collecting the whole tree again after each level.
-  collectLeaves(&isCollapsible, selectedLeaves);
-  while (!selectedLeaves.empty()) {
-    OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
-    selectedLeaves.pop_back();
+  OdRcsIntraNodeArray leaves;
+  // The walk met every node; each fold takes one away.
+  OdUInt32 nodeCount = walkCollecting(&isCollapsible, leaves);
+  while (!leaves.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = leaves.back();
+    leaves.pop_back();
     OdRcsNodeOfIntraNodeTree* const parent = leaf->parentNode();
     collapseInto(leaf);
-    if (isCollapsible(parent)) selectedLeaves.push_back(parent);
+    --nodeCount;
+    if (isCollapsible(parent)) leaves.push_back(parent);
   }
+  return nodeCount;
 }
 
 void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
@@ -259,9 +279,7 @@ void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
   parent->setLeaf(true);
   parent->addPointIndex(leaf->pointIndex(0));
   parent->detachChildren();
-  // A refined pooled leaf holds nothing of its own: the pool takes its memory back with the rest.
-  if (!treeIsPooledAndRefined) delete leaf;
-  if (nodeCount > 0) --nodeCount;
+  delete leaf;  // a pooled leaf's memory goes back with the pool
 }
 
 void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
@@ -289,7 +307,7 @@ void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {
 
 template <class Put>
 void OdRcsVoxelBuilder::putPackedPoints(Put&& put) {
-  const OdGePoint3d& corner = treeRoot->box().minPoint();
+  const OdGePoint3d& corner = voxel->box().minPoint();
   for (OdUInt32 i = 0; i < keptCount; ++i) {
     if (orderedPoints == nullptr) throw OdError_InvalidIndex();
     const OdRcsWorkPoint& p = orderedPoints->at(i);

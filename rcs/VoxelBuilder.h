@@ -48,15 +48,19 @@ class OdRcsVoxelBuilder {
     normalsPerPart = pointsPerPart > 0 ? pointsPerPart : 1;
   }
 
-  // The steps of buildVoxel, in the order it runs them.
+  // The steps of buildVoxel, in the order it runs them; each hands the next what it needs.
   // Empties out, then appends every leaf passing the test, breadth-first; true when any did.
   bool collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out);
   static bool hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node);
   static bool isCollapsible(const OdRcsNodeOfIntraNodeTree* node);
   void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf);
-  void collapseSingleChildren();
-  void estimateNormals();
-  void orderPoints();
+  // Returns the number of nodes the tree is left with.
+  OdUInt32 collapseSingleChildren();
+  // The normals of the kept points of tree, the flat copy of the finished inner tree.
+  void estimateNormals(OdRcsFlatIntraNodeTree& tree);
+  // The depth structure and the final order from the flat copy's walk of the tree and its kept
+  // points' indices, in walk order.
+  void orderPoints(const OdRcsFlatIntraNodeTree::Walk& walk, OdArray<OdUInt32> kept);
   // Writes the kept points, in final order, as packed records at the stream's position.
   void writePackedPoints(OdStreamBuf& stream);
 
@@ -64,12 +68,22 @@ class OdRcsVoxelBuilder {
   friend struct OdRcsVoxelBuilderProbe;  // tests set up and read the build's state
 
   void loadPoints(OdUInt32 count);
-  void buildTree();
+  // collectLeaves' walk; returns the number of nodes it met.
+  OdUInt32 walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) const;
+  // The loaded points thinned on the inner tree, with normals, in final order: every step
+  // of buildVoxel but the files'.
+  void thinAndOrder();
+  // Inserts every point; returns the leaves left with several points, each list in increasing order.
+  OdRcsIntraNodeArray buildTree();
   static bool isResumable(const OdGeExtents3d& cube);
   bool admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const;
   // Inserts the point from node, which its descent from the root passes; returns the leaf reached.
   OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
-  void refineTree();
+  // Refines the leaves listed, and the leaves their refinement makes, down to one point each.
+  void refineTree(OdRcsIntraNodeArray leaves);
+  // Gives a tree of buildTree and refineTree back to the pool whole: none of its nodes holds
+  // memory of its own, so none need be walked.
+  void dropRefinedTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
                                      const OdGeExtents3d& cube);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
@@ -81,7 +95,6 @@ class OdRcsVoxelBuilder {
     OdArray<OdGePoint3d> fitPositions[kMostPlanesAtOnce];  // of the points whose planes are fitted together
     float growth = 1.0f;  // the cube's h the point before needed
   };
-  void estimateNormalsWith(OdRcsFlatIntraNodeTree& tree);
   // The normals of the kept points in slots first to last (not included).
   void estimateNormalsOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 first, OdUInt32 last, double cell,
                          NeighbourSearch& search);
@@ -90,8 +103,8 @@ class OdRcsVoxelBuilder {
   void setNormal(OdUInt32 index, const OdGePlane& plane);
   static void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h,
                                OdArray<OdUInt32>& neighbours);
-  // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
-  OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
+  // Raises what the walk met that a stored tree cannot have, after the levels of the nodes before it.
+  void refuseFault(const OdRcsFlatIntraNodeTree::Walk& walk);
   void writeDataFile(const OdString& path);
   // The same bytes as the data file, kept on the voxel.
   void holdData();
@@ -108,21 +121,9 @@ class OdRcsVoxelBuilder {
   OdInt32 depthLimit = kDepthLimit;
   OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
-  const OdRcsNodeOfIntraNodeTree* pooledRoot = nullptr;  // the root buildTree made
-  OdUInt32 nodeCount = 0;                                 // nodes of the tree buildTree made, while it stands
-  bool treeIsPooledAndRefined = false;                    // and no node holds a list of its own
-  bool severalPointLeavesKnown = false;                   // selectedLeaves lists them, from buildTree
-  // The walk of the tree under walkedRoot that estimateNormals made, with the kept points' indices.
-  OdRcsFlatIntraNodeTree::Walk treeWalk;
-  OdArray<OdUInt32> treeWalkKept;
-  const OdRcsNodeOfIntraNodeTree* walkedRoot = nullptr;
   OdUInt32 innerNodeCount = 0;
   OdUInt32 keptCount = 0;
-  OdUInt32 deepestLevel = 0;
 
-  // Working arrays reused across the steps, so the hot loops allocate nothing.
-  OdRcsIntraNodeArray nodeQueue;
-  OdRcsIntraNodeArray selectedLeaves;
   NeighbourSearch search;  // of this thread, when the normals are not shared out
   OdRcsPartRunner partRunner;
   OdUInt32 normalsPerPart = kNormalsPerPart;
