@@ -96,9 +96,7 @@ struct PreparedVoxel {
     voxel.setBox(in.cube);
     const std::vector<OdRcsWorkPoint>& points = in.points;
     OdRcsVoxelBuilderProbe::points(builder).assign(points.begin(), points.end());
-    OdRcsVoxelBuilderProbe::buildTree(builder);
-    OdRcsVoxelBuilderProbe::refineTree(builder);
-    builder.collapseSingleChildren();
+    OdRcsVoxelBuilderProbe::buildFinishedTree(builder);
   }
   OdRcsNodeOfMainOctree voxel;
   OdRcsVoxelBuilder builder{&voxel};
@@ -112,9 +110,7 @@ void BM_InnerTree(benchmark::State& state) {
   for (auto _ : state) {
     OdRcsVoxelBuilder builder(&voxel);
     OdRcsVoxelBuilderProbe::points(builder).assign(points.begin(), points.end());
-    OdRcsVoxelBuilderProbe::buildTree(builder);
-    OdRcsVoxelBuilderProbe::refineTree(builder);
-    builder.collapseSingleChildren();
+    OdRcsVoxelBuilderProbe::buildFinishedTree(builder);
     benchmark::DoNotOptimize(OdRcsVoxelBuilderProbe::root(builder));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
@@ -122,7 +118,7 @@ void BM_InnerTree(benchmark::State& state) {
 
 void BM_Normals(benchmark::State& state) {
   PreparedVoxel prepared(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  for (auto _ : state) prepared.builder.estimateNormals();
+  for (auto _ : state) OdRcsVoxelBuilderProbe::estimateNormals(prepared.builder);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(OdRcsVoxelBuilderProbe::points(prepared.builder).size()));
 }
 
@@ -134,11 +130,7 @@ void BM_BuildInMemory(benchmark::State& state) {
     voxel.setBox(in.cube);
     OdRcsVoxelBuilder builder(&voxel);
     OdRcsVoxelBuilderProbe::points(builder).assign(in.points.begin(), in.points.end());
-    OdRcsVoxelBuilderProbe::buildTree(builder);
-    OdRcsVoxelBuilderProbe::refineTree(builder);
-    builder.collapseSingleChildren();
-    builder.estimateNormals();
-    builder.orderPoints();
+    OdRcsVoxelBuilderProbe::thinAndOrder(builder);
     benchmark::DoNotOptimize(voxel.numPoints());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.points.size()));

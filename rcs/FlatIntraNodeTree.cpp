@@ -117,13 +117,19 @@ void OdRcsFlatIntraNodeTree::copyNodes() {
 void OdRcsFlatIntraNodeTree::countInWalk(const OdRcsNodeOfIntraNodeTree* node) {
   const OdUInt32 d = node->depth();
   if (d > m_walk.deepest) m_walk.deepest = d;
+  const auto fault = [this, d](Walk::Fault kind) {
+    if (m_walk.fault != Walk::Fault::kNone) return;
+    m_walk.fault = kind;
+    m_walk.faultDepth = d;
+  };
   if (d >= Walk::kDepths) {
-    m_walk.regular = false;
+    fault(Walk::Fault::kTooDeep);
     return;
   }
   if (node->isLeaf()) {
     ++m_walk.leafCounts[d];
-    if (node->pointIndexCount() != 1) m_walk.regular = false;
+    if (node->pointIndexCount() == 0) fault(Walk::Fault::kEmptyLeaf);
+    if (node->pointIndexCount() > 1) fault(Walk::Fault::kSeveralPoints);
   } else {
     ++m_walk.innerCounts[d];
     ++m_walk.innerNodes;

@@ -2,7 +2,7 @@
 // A read-only copy of a finished intra-node tree, laid out breadth-first in one array,
 // with the positions of its kept points in the same order: the neighbour searches of the
 // normal estimation look the points up in columns of them, or walk the copy, instead of the
-// scattered nodes.
+// scattered nodes, and the point ordering takes the depth structure and the kept points from it.
 
 #include <atomic>
 #include <cstddef>
@@ -20,11 +20,14 @@ class OdRcsFlatIntraNodeTree {
   // What the copy's breadth-first walk met, by depth: the depth structure of the tree.
   struct Walk {
     static constexpr OdUInt32 kDepths = 32;
+    // The first node in walk order that a stored tree cannot have.
+    enum class Fault : OdUInt8 { kNone, kTooDeep, kEmptyLeaf, kSeveralPoints };
     OdInt32 innerCounts[kDepths] = {};
     OdInt32 leafCounts[kDepths] = {};
     OdUInt32 innerNodes = 0;
     OdUInt32 deepest = 0;  // of any node
-    bool regular = true;   // every depth below kDepths and every leaf with exactly one point
+    Fault fault = Fault::kNone;
+    OdUInt32 faultDepth = 0;  // of the faulty node
   };
 
   // Copies the tree under root; points are the records its indices refer to. nodeCount, when
@@ -38,6 +41,8 @@ class OdRcsFlatIntraNodeTree {
   OdUInt32 pointIndex(OdUInt32 slot) const { return m_pointIndices[slot]; }
   const OdGePoint3d& position(OdUInt32 slot) const { return m_positions[slot]; }
   OdUInt32 deepestLevel() const { return m_deepestLevel; }
+  // The side of the tree's root cube.
+  double rootSide() const { return m_root->side(); }
   const Walk& walk() const { return m_walk; }
   // Hands over the kept points' indices in slot order, leaving the copy without them.
   OdArray<OdUInt32> takePointIndices() { return std::move(m_pointIndices); }

@@ -24,8 +24,13 @@ void* afterHeader(void* block, unsigned char origin) {
 
 }  // namespace
 
-OdRcsIntraNodePool::~OdRcsIntraNodePool() {
+OdRcsIntraNodePool::~OdRcsIntraNodePool() { clear(); }
+
+void OdRcsIntraNodePool::clear() {
   for (void* chunk : m_chunks) std::free(chunk);
+  m_chunks.clear();
+  m_next = nullptr;
+  m_end = nullptr;
 }
 
 void* OdRcsIntraNodePool::allocate(std::size_t size) {

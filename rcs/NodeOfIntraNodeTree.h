@@ -33,6 +33,8 @@ class OdRcsIntraNodePool {
 
   // size bytes aligned for any node; raises OdError(eOutOfMemory) when no memory is left.
   void* allocate(std::size_t size);
+  // Gives every chunk back; no node handed out may be used after.
+  void clear();
 
  private:
   std::vector<void*> m_chunks;

@@ -19,23 +19,12 @@ OdGeExtents3d queryCube(const OdGePoint3d& p, float h, double cell) {
 
 }  // namespace
 
-void OdRcsVoxelBuilder::estimateNormals() {
-  // The flat copy lists the kept points breadth-first by leaf, as a walk of the tree would.
-  OdRcsFlatIntraNodeTree tree;
-  tree.build(treeRoot.get(), points, treeRoot.get() == pooledRoot ? nodeCount : 0);
-  if (tree.deepestLevel() > deepestLevel) deepestLevel = tree.deepestLevel();
-  if (tree.pointCount() >= kMinNeighbours) estimateNormalsWith(tree);
-  // The same walk as the point ordering's, of the same tree: it need not walk again.
-  treeWalk = tree.walk();
-  treeWalkKept = tree.takePointIndices();
-  walkedRoot = treeRoot.get();
-}
-
-void OdRcsVoxelBuilder::estimateNormalsWith(OdRcsFlatIntraNodeTree& tree) {
-  // Twice the side of the deepest cells.
-  const double cell = treeRoot->side() / std::pow(2.0, static_cast<double>(deepestLevel) - 1.0);
-  tree.indexColumns(cell);
+void OdRcsVoxelBuilder::estimateNormals(OdRcsFlatIntraNodeTree& tree) {
   const OdUInt32 count = tree.pointCount();
+  if (count < kMinNeighbours) return;
+  // Twice the side of the deepest cells.
+  const double cell = tree.rootSide() / std::pow(2.0, static_cast<double>(tree.deepestLevel()) - 1.0);
+  tree.indexColumns(cell);
   if (!partRunner || count <= normalsPerPart) {
     search.growth = 1.0f;
     estimateNormalsOf(tree, 0, count, cell, search);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "OdAlloc.h"
 #include "OdError.h"
 
 OdPointCloudConverterImpl::OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source,
@@ -26,6 +27,9 @@ void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThr
     readDataSource();
     releaseDataSource();
     buildOctree();
+    // The intake freed its buffers into the main thread's heap, where they would stay resident
+    // beside the voxel builds, which run on other threads: give them back first.
+    odrxReleaseFreeMemory();
     processVoxels(multiThreaded);
     writeScanDatabase(path);
   } catch (const OdError& error) {

@@ -34,22 +34,30 @@ int bitsFor(OdUInt64 count) {
 
 OdArray<OdUInt32> odrcsSpatialOrder(const OdArray<OdRcsWorkPoint>& points, const OdGeExtents3d& cube) {
   const OdUInt32 count = static_cast<OdUInt32>(points.size());
+  OdArray<OdUInt32> all(count);
+  for (OdUInt32 i = 0; i < count; ++i) all[i] = i;
+  return odrcsSpatialOrder(points, cube, all.data(), count);
+}
+
+OdArray<OdUInt32> odrcsSpatialOrder(const OdArray<OdRcsWorkPoint>& points, const OdGeExtents3d& cube,
+                                    const OdUInt32* indices, OdUInt32 count) {
   // Cell code and index share one 64-bit key, the index in the low bits.
-  const int indexBits = bitsFor(count);
+  const int indexBits = bitsFor(points.size());
   const int axisBits = std::min(21, (64 - indexBits) / 3);
   const OdGePoint3d& lo = cube.minPoint();
   const double side = cube.maxPoint().x - lo.x;
   OdArray<OdUInt64> keys(count);
-  for (OdUInt32 i = 0; i < count; ++i) {
+  for (OdUInt32 k = 0; k < count; ++k) {
+    const OdUInt32 i = indices[k];
     const OdRcsWorkPoint& p = points[i];
     const OdUInt64 code = spreadBits(cellOf(p.x, lo.x, side, axisBits)) |
                           spreadBits(cellOf(p.y, lo.y, side, axisBits)) << 1 |
                           spreadBits(cellOf(p.z, lo.z, side, axisBits)) << 2;
-    keys[i] = (code << indexBits) | i;
+    keys[k] = (code << indexBits) | i;
   }
   std::sort(keys.begin(), keys.end());
   OdArray<OdUInt32> order(count);
   const OdUInt64 indexMask = indexBits == 64 ? ~OdUInt64(0) : (OdUInt64(1) << indexBits) - 1;
-  for (OdUInt32 i = 0; i < count; ++i) order[i] = static_cast<OdUInt32>(keys[i] & indexMask);
+  for (OdUInt32 k = 0; k < count; ++k) order[k] = static_cast<OdUInt32>(keys[k] & indexMask);
   return order;
 }

@@ -43,9 +43,6 @@ void writeZeroWords(OdStreamBuf& stream, OdUInt64 count) {
 OdRcsVoxelBuilder::OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel) : voxel(voxel) {}
 
 OdRcsVoxelBuilder::~OdRcsVoxelBuilder() {
-  // A refined tree of the pool's nodes (buildTree's root and every node newChild made below
-  // it) holds no memory of its own: the pool takes it back whole, without a walk.
-  if (treeIsPooledAndRefined && treeRoot.get() == pooledRoot) treeRoot->detachChildren();
   treeRoot.release();
   orderedPoints = nullptr;
   ownOrderedPoints.release();
@@ -62,15 +59,31 @@ void OdRcsVoxelBuilder::buildVoxel() {
   // or as soon as the build fails.
   const OdStreamBufPtr oldFile = voxel->releaseRecords();
   odrcsShuffleFreshlySeeded(points);
-  buildTree();
-  refineTree();
-  collapseSingleChildren();
-  estimateNormals();
-  orderPoints();
+  thinAndOrder();
   if (small)
     holdData();
   else
     writeDataFile(odrcsNewTempFileName());
+}
+
+void OdRcsVoxelBuilder::thinAndOrder() {
+  refineTree(buildTree());
+  const OdUInt32 nodeCount = collapseSingleChildren();
+  OdRcsFlatIntraNodeTree::Walk walk;
+  OdArray<OdUInt32> kept;
+  {
+    // The normals' searches read the tree through its flat copy, which copies its nodes
+    // for the first search that walks.
+    OdRcsFlatIntraNodeTree tree;
+    tree.build(treeRoot.get(), points, nodeCount);
+    estimateNormals(tree);
+    walk = tree.walk();
+    kept = tree.takePointIndices();
+  }
+  // The ordering reads the walk alone, and refuses a tree that kept a list of several points:
+  // only then is the tree refined through and through.
+  orderPoints(walk, std::move(kept));
+  dropRefinedTree();
 }
 
 void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
@@ -78,33 +91,91 @@ void OdRcsVoxelBuilder::loadPoints(OdUInt32 count) {
   voxel->readRecords(points.data(), count);
 }
 
-void OdRcsVoxelBuilder::buildTree() {
+OdRcsIntraNodeArray OdRcsVoxelBuilder::buildTree() {
   treeRoot = OdCountedPtr<OdRcsNodeOfIntraNodeTree>(new (nodePool) OdRcsNodeOfIntraNodeTree);
   treeRoot->setBox(voxel->box());
-  pooledRoot = treeRoot.get();
-  walkedRoot = nullptr;
-  nodeCount = 1;
-  treeIsPooledAndRefined = false;
   // The tree does not depend on the order of insertion, only each leaf's list does, and that
   // is put back into increasing order: inserting neighbours one after another keeps the
   // descent in cache and the nodes of one region together in memory, and lets a point start
   // its descent where the one before it ended.
-  const OdArray<OdUInt32> order = odrcsSpatialOrder(points, voxel->box());
-  selectedLeaves.clear();
-  OdRcsNodeOfIntraNodeTree* leaf = treeRoot.get();
+  OdRcsIntraNodeArray several;
   const bool resumable = isResumable(treeRoot->box());
+  const bool shared = partRunner && resumable && points.size() >= 2 * std::size_t{treePointsPerPart} &&
+                      depthLimit > static_cast<OdInt32>(kSharedTreeDepth) && treeRoot->side() > 8.0 * minCell;
+  if (shared)
+    insertInParts(several);
+  else
+    insertInOrder(treeRoot.get(), odrcsSpatialOrder(points, voxel->box()), resumable, nodePool, several);
+  for (OdRcsNodeOfIntraNodeTree* const listed : several) listed->sortPointIndices();
+  return several;
+}
+
+void OdRcsVoxelBuilder::insertInOrder(OdRcsNodeOfIntraNodeTree* top, const OdArray<OdUInt32>& order, bool resumable,
+                                      OdRcsIntraNodePool& pool, OdRcsIntraNodeArray& several) {
+  OdRcsNodeOfIntraNodeTree* leaf = top;
   for (const OdUInt32 index : order) {
-    OdRcsNodeOfIntraNodeTree* from = treeRoot.get();
+    OdRcsNodeOfIntraNodeTree* from = top;
     if (resumable) {
       const OdRcsWorkPoint& point = points.at(index);
-      for (from = leaf; from != treeRoot.get() && !admits(from, point); from = from->parentNode()) {
+      for (from = leaf; from != top && !admits(from, point); from = from->parentNode()) {
       }
     }
-    leaf = insertFrom(from, index);
-    if (leaf->pointIndexCount() == 2) selectedLeaves.push_back(leaf);
+    leaf = insertFrom(from, index, pool);
+    if (leaf->pointIndexCount() == 2) several.push_back(leaf);
   }
-  for (OdRcsNodeOfIntraNodeTree* const several : selectedLeaves) several->sortPointIndices();
-  severalPointLeavesKnown = true;
+}
+
+// The tree below a node does not depend on the points outside it: the nodes of the first
+// kSharedTreeDepth levels are made here, and the cells of the last of them are filled on
+// several threads, each part with a pool of its own.
+void OdRcsVoxelBuilder::insertInParts(OdRcsIntraNodeArray& several) {
+  constexpr OdUInt32 kCells = 1u << (3 * kSharedTreeDepth);
+  const OdUInt32 count = static_cast<OdUInt32>(points.size());
+  std::vector<OdUInt8> cellOf(count);
+  std::vector<OdRcsNodeOfIntraNodeTree*> cells(kCells, nullptr);
+  std::vector<OdUInt32> start(kCells + 1, 0);
+  for (OdUInt32 i = 0; i < count; ++i) {
+    const OdRcsWorkPoint& p = points[i];
+    OdRcsNodeOfIntraNodeTree* node = treeRoot.get();
+    OdUInt32 cell = 0;
+    for (OdUInt32 depth = 0; depth < kSharedTreeDepth; ++depth) {
+      OdGeExtents3d cube;
+      const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), p.x, p.y, p.z, cube);
+      OdRcsNodeOfIntraNodeTree* child = node->childNode(octant);
+      if (child == nullptr) child = newChild(node, octant, cube, nodePool);
+      node = child;
+      cell = cell * 8 + octant;
+    }
+    cells[cell] = node;
+    cellOf[i] = static_cast<OdUInt8>(cell);
+    ++start[cell + 1];
+  }
+  for (OdUInt32 c = 0; c < kCells; ++c) start[c + 1] += start[c];
+  std::vector<OdUInt32> members(count);
+  {
+    std::vector<OdUInt32> next(start.begin(), start.end() - 1);
+    for (OdUInt32 i = 0; i < count; ++i) members[next[cellOf[i]]++] = i;
+  }
+  // Runs of cells in octant order, about equal in points.
+  const std::size_t parts = std::max<std::size_t>(1, count / treePointsPerPart);
+  std::vector<OdUInt32> bounds(1, 0);
+  for (OdUInt32 c = 1; c < kCells && bounds.size() < parts; ++c)
+    if (OdUInt64{start[c]} * parts >= OdUInt64{count} * bounds.size() && start[c] > start[bounds.back()])
+      bounds.push_back(c);
+  bounds.push_back(kCells);
+  const std::size_t runs = bounds.size() - 1;
+  std::vector<OdRcsIntraNodeArray> found(runs);
+  const std::size_t firstPool = partPools.size();
+  for (std::size_t k = 0; k < runs; ++k) partPools.emplace_back(new OdRcsIntraNodePool);
+  partRunner(runs, [&](std::size_t k) {
+    for (OdUInt32 c = bounds[k]; c < bounds[k + 1]; ++c) {
+      const OdUInt32 n = start[c + 1] - start[c];
+      if (n == 0) continue;
+      insertInOrder(cells[c], odrcsSpatialOrder(points, voxel->box(), members.data() + start[c], n), true,
+                    *partPools[firstPool + k], found[k]);
+    }
+  });
+  for (const OdRcsIntraNodeArray& part : found) several.insert(several.end(), part.begin(), part.end());
 }
 
 bool OdRcsVoxelBuilder::isResumable(const OdGeExtents3d& cube) {
@@ -133,15 +204,8 @@ bool OdRcsVoxelBuilder::admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcs
 }
 
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
-                                                      const OdGeExtents3d& cube) {
-  return newChild(parent, octant, cube, nodePool, nodeCount);
-}
-
-OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
-                                                      const OdGeExtents3d& cube, OdRcsIntraNodePool& pool,
-                                                      OdUInt32& count) {
+                                                      const OdGeExtents3d& cube, OdRcsIntraNodePool& pool) {
   auto* const child = new (pool) OdRcsNodeOfIntraNodeTree;
-  ++count;
   parent->setChild(octant, child);  // the parent owns it from here on
   child->setBox(cube);
   child->setParent(parent);
@@ -150,13 +214,18 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* 
 }
 
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index) {
+  return insertFrom(node, index, nodePool);
+}
+
+OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index,
+                                                        OdRcsIntraNodePool& pool) {
   while (!node->isLeaf()) {
     const OdRcsWorkPoint& point = points.at(index);
     OdGeExtents3d cube;
     const OdUInt8 octant = OdRcsOctreeNode::childOctant(node->box(), point.x, point.y, point.z, cube);
     OdRcsNodeOfIntraNodeTree* child = node->childNode(octant);
     if (child == nullptr) {
-      child = newChild(node, octant, cube);
+      child = newChild(node, octant, cube, pool);
       if (child->depth() == static_cast<OdUInt32>(depthLimit) || minCell >= child->side()) child->setLeaf(true);
     }
     node = child;
@@ -166,11 +235,18 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree
 }
 
 bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
+  walkCollecting(test, out);
+  return !out.empty();
+}
+
+OdUInt32 OdRcsVoxelBuilder::walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*),
+                                           OdRcsIntraNodeArray& out) const {
   out.clear();
-  odrcsWalkBreadthFirst(treeRoot.get(), nodeQueue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+  OdRcsIntraNodeArray queue;
+  odrcsWalkBreadthFirst(treeRoot.get(), queue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
     if (node->isLeaf() && test(node)) out.push_back(node);
   });
-  return !out.empty();
+  return static_cast<OdUInt32>(queue.size());
 }
 
 bool OdRcsVoxelBuilder::hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node) {
@@ -181,79 +257,65 @@ bool OdRcsVoxelBuilder::isCollapsible(const OdRcsNodeOfIntraNodeTree* node) {
   return node->pointIndexCount() == 1 && node->parent() != nullptr && childCount(node->parent()) == 1;
 }
 
-void OdRcsVoxelBuilder::refineTree() {
+void OdRcsVoxelBuilder::refineTree(OdRcsIntraNodeArray leaves) {
   // Refining a leaf touches nothing but the leaf and its new children, so working through
-  // those children instead of collecting the whole tree again gives the same tree. The
-  // insertion has listed the leaves with several points already, in another order.
-  if (!severalPointLeavesKnown) collectLeaves(&hasSeveralPoints, selectedLeaves);
-  severalPointLeavesKnown = false;
-  walkedRoot = nullptr;
-  refineSelectedLeaves();
-  // Every list of several indices is gone with its leaf's refinement.
-  treeIsPooledAndRefined = treeRoot.get() == pooledRoot;
-}
-
-// For the same reason the leaves can be refined on several threads at once, each part with a
-// pool of its own: the tree is the same whichever thread made a node.
-void OdRcsVoxelBuilder::refineSelectedLeaves() {
+  // those children instead of collecting the whole tree again gives the same tree, whatever
+  // the order the leaves are listed in; for the same reason leaves can be refined on several
+  // threads at once, each part with a pool of its own.
   OdUInt64 total = 0;
-  for (const OdRcsNodeOfIntraNodeTree* const leaf : selectedLeaves) total += leaf->pointIndexCount();
-  if (!partRunner || total < 2 * OdUInt64{refinePerPart}) {
-    refineFrom(selectedLeaves, nodePool, nodeCount);
+  for (const OdRcsNodeOfIntraNodeTree* const leaf : leaves) total += leaf->pointIndexCount();
+  if (!partRunner || total < 2 * OdUInt64{treePointsPerPart}) {
+    refineFrom(leaves, nodePool);
     return;
   }
   // A leaf of far more than a part's points (a dense patch that the insertion's depth limit
   // left in one cell) is refined a level at a time here first, so that no part gets most of it.
-  const OdUInt64 share = std::max<OdUInt64>(refinePerPart, total / kMostRefineParts);
+  const OdUInt64 share = std::max<OdUInt64>(treePointsPerPart, total / kMostRefineParts);
   OdRcsIntraNodeArray large;
-  OdRcsIntraNodeArray leaves;
-  leaves.reserve(selectedLeaves.size());
+  OdRcsIntraNodeArray small;
+  small.reserve(leaves.size());
   const auto sortOut = [&](OdRcsNodeOfIntraNodeTree* leaf) {
     if (leaf->pointIndexCount() > share && leaf->side() > minCell)
       large.push_back(leaf);
     else if (hasSeveralPoints(leaf))
-      leaves.push_back(leaf);
+      small.push_back(leaf);
   };
-  for (OdRcsNodeOfIntraNodeTree* const leaf : selectedLeaves) sortOut(leaf);
-  selectedLeaves.clear();
+  for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) sortOut(leaf);
   while (!large.empty()) {
     OdRcsNodeOfIntraNodeTree* const leaf = large.back();
     large.pop_back();
-    refineLeaf(leaf, nodePool, nodeCount);
+    refineLeaf(leaf, nodePool);
     for (OdUInt8 octant = 0; octant < 8; ++octant)
       if (OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant)) sortOut(child);
   }
-  if (leaves.empty()) return;
+  if (small.empty()) return;
   // Runs of the list in its order, about equal in points: neighbouring leaves stay together.
-  const std::size_t parts = static_cast<std::size_t>(std::min<OdUInt64>(leaves.size(), total / refinePerPart));
-  std::vector<std::size_t> bounds(1, 0);
+  const std::size_t parts = static_cast<std::size_t>(std::min<OdUInt64>(small.size(), total / treePointsPerPart));
   OdUInt64 left = 0;
-  for (const OdRcsNodeOfIntraNodeTree* const leaf : leaves) left += leaf->pointIndexCount();
+  for (const OdRcsNodeOfIntraNodeTree* const leaf : small) left += leaf->pointIndexCount();
+  std::vector<std::size_t> bounds(1, 0);
   OdUInt64 before = 0;
-  for (std::size_t i = 0; i < leaves.size() && bounds.size() < parts; ++i) {
-    before += leaves[i]->pointIndexCount();
+  for (std::size_t i = 0; i < small.size() && bounds.size() < parts; ++i) {
+    before += small[i]->pointIndexCount();
     if (before * parts >= left * bounds.size()) bounds.push_back(i + 1);
   }
-  bounds.push_back(leaves.size());
+  bounds.push_back(small.size());
   const std::size_t runs = bounds.size() - 1;
-  std::vector<OdUInt32> counts(runs, 0);
   const std::size_t firstPool = partPools.size();
   for (std::size_t k = 0; k < runs; ++k) partPools.emplace_back(new OdRcsIntraNodePool);
   partRunner(runs, [&](std::size_t k) {
-    OdRcsIntraNodeArray stack;
-    stack.reserve(static_cast<unsigned>(bounds[k + 1] - bounds[k]));
-    for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i) stack.push_back(leaves[i]);
-    refineFrom(stack, *partPools[firstPool + k], counts[k]);
+    OdRcsIntraNodeArray stack(small.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+                              small.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]));
+    refineFrom(stack, *partPools[firstPool + k]);
   });
-  for (const OdUInt32 count : counts) nodeCount += count;
 }
 
-void OdRcsVoxelBuilder::refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool, OdUInt32& count) {
+void OdRcsVoxelBuilder::refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool) {
   while (!stack.empty()) {
     OdRcsNodeOfIntraNodeTree* const leaf = stack.back();
     stack.pop_back();
     if (!leaf->isLeaf() || !hasSeveralPoints(leaf)) continue;
-    refineLeaf(leaf, pool, count);
+    refineLeaf(leaf, pool);
     if (leaf->isLeaf()) continue;
     for (OdUInt8 octant = 0; octant < 8; ++octant) {
       OdRcsNodeOfIntraNodeTree* const child = leaf->childNode(octant);
@@ -262,9 +324,17 @@ void OdRcsVoxelBuilder::refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePoo
   }
 }
 
-void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) { refineLeaf(leaf, nodePool, nodeCount); }
+void OdRcsVoxelBuilder::dropRefinedTree() {
+  // The ordering found one point in every leaf: no node holds a list of its own.
+  treeRoot->detachChildren();
+  treeRoot.release();
+  nodePool.clear();
+  partPools.clear();
+}
 
-void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool, OdUInt32& count) {
+void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) { refineLeaf(leaf, nodePool); }
+
+void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool) {
   if (!(leaf->side() > minCell)) {
     keepPointNearestCentre(leaf);
     return;
@@ -276,7 +346,7 @@ void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNod
     const OdUInt8 octant = OdRcsOctreeNode::childOctant(leaf->box(), point.x, point.y, point.z, cube);
     OdRcsNodeOfIntraNodeTree* child = leaf->childNode(octant);
     if (child == nullptr) {
-      child = newChild(leaf, octant, cube, pool, count);
+      child = newChild(leaf, octant, cube, pool);
       child->setLeaf(true);
     }
     child->addPointIndex(index);
@@ -307,18 +377,21 @@ void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
   leaf->addPointIndex(best);
 }
 
-void OdRcsVoxelBuilder::collapseSingleChildren() {
-  walkedRoot = nullptr;
+OdUInt32 OdRcsVoxelBuilder::collapseSingleChildren() {
   // A fold changes only the parent, which may then fold in turn: following parents up
   // gives the same tree as collecting the whole tree again after each level.
-  collectLeaves(&isCollapsible, selectedLeaves);
-  while (!selectedLeaves.empty()) {
-    OdRcsNodeOfIntraNodeTree* const leaf = selectedLeaves.back();
-    selectedLeaves.pop_back();
+  OdRcsIntraNodeArray leaves;
+  // The walk met every node; each fold takes one away.
+  OdUInt32 nodeCount = walkCollecting(&isCollapsible, leaves);
+  while (!leaves.empty()) {
+    OdRcsNodeOfIntraNodeTree* const leaf = leaves.back();
+    leaves.pop_back();
     OdRcsNodeOfIntraNodeTree* const parent = leaf->parentNode();
     collapseInto(leaf);
-    if (isCollapsible(parent)) selectedLeaves.push_back(parent);
+    --nodeCount;
+    if (isCollapsible(parent)) leaves.push_back(parent);
   }
+  return nodeCount;
 }
 
 void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
@@ -326,9 +399,7 @@ void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {
   parent->setLeaf(true);
   parent->addPointIndex(leaf->pointIndex(0));
   parent->detachChildren();
-  // A refined pooled leaf holds nothing of its own: the pool takes its memory back with the rest.
-  if (!treeIsPooledAndRefined) delete leaf;
-  if (nodeCount > 0) --nodeCount;
+  delete leaf;  // a pooled leaf's memory goes back with the pool
 }
 
 void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
@@ -356,7 +427,7 @@ void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {
 
 template <class Put>
 void OdRcsVoxelBuilder::putPackedPoints(Put&& put) {
-  const OdGePoint3d& corner = treeRoot->box().minPoint();
+  const OdGePoint3d& corner = voxel->box().minPoint();
   for (OdUInt32 i = 0; i < keptCount; ++i) {
     if (orderedPoints == nullptr) throw OdError_InvalidIndex();
     const OdRcsWorkPoint& p = orderedPoints->at(i);

@@ -35,9 +35,11 @@ class OdRcsVoxelBuilder {
   static constexpr OdUInt32 kMaxTreeDepth = OdRcsFlatIntraNodeTree::Walk::kDepths;
   // Kept points whose normals one part computes, when a voxel's normals are shared out.
   static constexpr OdUInt32 kNormalsPerPart = 4096;
-  // Points under the leaves one part refines, when a voxel's refinement is shared out.
-  static constexpr OdUInt32 kRefinePointsPerPart = 8192;
+  // Points one part inserts, or refines under its leaves, when a voxel's tree is shared out.
+  static constexpr OdUInt32 kTreePointsPerPart = 8192;
   static constexpr OdUInt32 kMostRefineParts = 64;
+  // Levels of the inner tree made before its insertion is shared out (8 * 8 cells below them).
+  static constexpr OdUInt32 kSharedTreeDepth = 2;
 
   explicit OdRcsVoxelBuilder(OdRcsNodeOfMainOctree* voxel);
   ~OdRcsVoxelBuilder();
@@ -48,24 +50,28 @@ class OdRcsVoxelBuilder {
   void buildVoxel();
   // Lets the normals of a voxel of more than one part's points be computed in parts on
   // several threads: each normal depends on the finished tree alone, so they are the same.
-  // The refinement of the inner tree is shared out the same way, leaves of about
-  // refinePointsPerPart points to a part.
+  // The insertion and refinement of the inner tree are shared out the same way, about
+  // pointsPerTreePart points to a part.
   void setPartRunner(const OdRcsPartRunner& runner, OdUInt32 pointsPerPart = kNormalsPerPart,
-                     OdUInt32 refinePointsPerPart = kRefinePointsPerPart) {
+                     OdUInt32 pointsPerTreePart = kTreePointsPerPart) {
     partRunner = runner;
     normalsPerPart = pointsPerPart > 0 ? pointsPerPart : 1;
-    refinePerPart = refinePointsPerPart > 0 ? refinePointsPerPart : 1;
+    treePointsPerPart = pointsPerTreePart > 0 ? pointsPerTreePart : 1;
   }
 
-  // The steps of buildVoxel, in the order it runs them.
+  // The steps of buildVoxel, in the order it runs them; each hands the next what it needs.
   // Empties out, then appends every leaf passing the test, breadth-first; true when any did.
   bool collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out);
   static bool hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node);
   static bool isCollapsible(const OdRcsNodeOfIntraNodeTree* node);
   void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf);
-  void collapseSingleChildren();
-  void estimateNormals();
-  void orderPoints();
+  // Returns the number of nodes the tree is left with.
+  OdUInt32 collapseSingleChildren();
+  // The normals of the kept points of tree, the flat copy of the finished inner tree.
+  void estimateNormals(OdRcsFlatIntraNodeTree& tree);
+  // The depth structure and the final order from the flat copy's walk of the tree and its kept
+  // points' indices, in walk order.
+  void orderPoints(const OdRcsFlatIntraNodeTree::Walk& walk, OdArray<OdUInt32> kept);
   // Writes the kept points, in final order, as packed records at the stream's position.
   void writePackedPoints(OdStreamBuf& stream);
 
@@ -73,22 +79,34 @@ class OdRcsVoxelBuilder {
   friend struct OdRcsVoxelBuilderProbe;  // tests set up and read the build's state
 
   void loadPoints(OdUInt32 count);
-  void buildTree();
+  // collectLeaves' walk; returns the number of nodes it met.
+  OdUInt32 walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) const;
+  // The loaded points thinned on the inner tree, with normals, in final order: every step
+  // of buildVoxel but the files'.
+  void thinAndOrder();
+  // Inserts every point; returns the leaves left with several points, each list in increasing order.
+  OdRcsIntraNodeArray buildTree();
   static bool isResumable(const OdGeExtents3d& cube);
   bool admits(const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) const;
+  // Inserts the points in order below top, which their descent from the root passes, with
+  // nodes from pool; lists in several the leaves that come to hold two points.
+  void insertInOrder(OdRcsNodeOfIntraNodeTree* top, const OdArray<OdUInt32>& order, bool resumable,
+                     OdRcsIntraNodePool& pool, OdRcsIntraNodeArray& several);
+  // The same for every point, on several threads below the first kSharedTreeDepth levels.
+  void insertInParts(OdRcsIntraNodeArray& several);
   // Inserts the point from node, which its descent from the root passes; returns the leaf reached.
   OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
-  void refineTree();
-  // Refines the leaves of selectedLeaves, in parts on several threads when there are many points.
-  void refineSelectedLeaves();
-  // Refines every leaf on the stack and every child that still holds several points, with
-  // nodes from pool, counted in count.
-  void refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool, OdUInt32& count);
-  void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool, OdUInt32& count);
+  OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index, OdRcsIntraNodePool& pool);
+  // Refines the leaves listed, and the leaves their refinement makes, down to one point each.
+  void refineTree(OdRcsIntraNodeArray leaves);
+  // Refines the leaves on the stack and every child that still holds several points, with nodes from pool.
+  void refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool);
+  void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool);
+  // Gives a tree of buildTree and refineTree back to the pool whole: none of its nodes holds
+  // memory of its own, so none need be walked.
+  void dropRefinedTree();
   OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
-                                     const OdGeExtents3d& cube);
-  OdRcsNodeOfIntraNodeTree* newChild(OdRcsNodeOfIntraNodeTree* parent, OdUInt8 octant,
-                                     const OdGeExtents3d& cube, OdRcsIntraNodePool& pool, OdUInt32& count);
+                                     const OdGeExtents3d& cube, OdRcsIntraNodePool& pool);
   void keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf);
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
   // What one thread's neighbour searches reuse, so that the hot loops allocate nothing.
@@ -98,7 +116,6 @@ class OdRcsVoxelBuilder {
     OdArray<OdGePoint3d> fitPositions[kMostPlanesAtOnce];  // of the points whose planes are fitted together
     float growth = 1.0f;  // the cube's h the point before needed
   };
-  void estimateNormalsWith(OdRcsFlatIntraNodeTree& tree);
   // The normals of the kept points in slots first to last (not included).
   void estimateNormalsOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 first, OdUInt32 last, double cell,
                          NeighbourSearch& search);
@@ -107,8 +124,8 @@ class OdRcsVoxelBuilder {
   void setNormal(OdUInt32 index, const OdGePlane& plane);
   static void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h,
                                OdArray<OdUInt32>& neighbours);
-  // The breadth-first walk of orderPoints: depth structure and kept points in walk order.
-  OdUInt32 walkTree(OdArray<OdUInt32>& kept, OdInt32* innerCounts, OdInt32* leafCounts);
+  // Raises what the walk met that a stored tree cannot have, after the levels of the nodes before it.
+  void refuseFault(const OdRcsFlatIntraNodeTree::Walk& walk);
   void writeDataFile(const OdString& path);
   // The same bytes as the data file, kept on the voxel.
   void holdData();
@@ -124,27 +141,15 @@ class OdRcsVoxelBuilder {
   double minCell = kMinCell;
   OdInt32 depthLimit = kDepthLimit;
   OdRcsIntraNodePool nodePool;  // the tree's nodes; declared first, so it goes after them
-  std::vector<std::unique_ptr<OdRcsIntraNodePool>> partPools;  // the nodes a shared-out refinement made
+  std::vector<std::unique_ptr<OdRcsIntraNodePool>> partPools;  // the nodes made in parts on other threads
   OdCountedPtr<OdRcsNodeOfIntraNodeTree> treeRoot;
-  const OdRcsNodeOfIntraNodeTree* pooledRoot = nullptr;  // the root buildTree made
-  OdUInt32 nodeCount = 0;                                 // nodes of the tree buildTree made, while it stands
-  bool treeIsPooledAndRefined = false;                    // and no node holds a list of its own
-  bool severalPointLeavesKnown = false;                   // selectedLeaves lists them, from buildTree
-  // The walk of the tree under walkedRoot that estimateNormals made, with the kept points' indices.
-  OdRcsFlatIntraNodeTree::Walk treeWalk;
-  OdArray<OdUInt32> treeWalkKept;
-  const OdRcsNodeOfIntraNodeTree* walkedRoot = nullptr;
   OdUInt32 innerNodeCount = 0;
   OdUInt32 keptCount = 0;
-  OdUInt32 deepestLevel = 0;
 
-  // Working arrays reused across the steps, so the hot loops allocate nothing.
-  OdRcsIntraNodeArray nodeQueue;
-  OdRcsIntraNodeArray selectedLeaves;
   NeighbourSearch search;  // of this thread, when the normals are not shared out
   OdRcsPartRunner partRunner;
   OdUInt32 normalsPerPart = kNormalsPerPart;
-  OdUInt32 refinePerPart = kRefinePointsPerPart;
+  OdUInt32 treePointsPerPart = kTreePointsPerPart;
 };
 
 // The voxel's table takes the depth counts the builder and the flat tree's walk make.

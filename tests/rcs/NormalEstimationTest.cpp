@@ -213,9 +213,7 @@ class NormalEstimation : public VoxelInTempFolder {
                const OdGePoint3d& corner = OdGePoint3d(0, 0, 0)) {
     m_voxel.setBox(cubeAt(corner, side));
     OdRcsVoxelBuilderProbe::points(m_builder).assign(points.begin(), points.end());
-    OdRcsVoxelBuilderProbe::buildTree(m_builder);
-    OdRcsVoxelBuilderProbe::refineTree(m_builder);
-    m_builder.collapseSingleChildren();
+    OdRcsVoxelBuilderProbe::buildFinishedTree(m_builder);
   }
 
   // A plane, a dense patch on it and a few points scattered through the voxel.
@@ -330,9 +328,8 @@ TEST_F(NormalEstimation, eight_points_get_no_normals) {
   std::vector<OdRcsWorkPoint> points;
   for (int i = 0; i < 8; ++i) points.push_back(workPoint(0.2 + 0.1 * i, 0.5, 1.0));
   prepare(points);
-  m_builder.estimateNormals();
+  EXPECT_GT(OdRcsVoxelBuilderProbe::estimateNormals(m_builder), 0u);
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(normalOf(i), 0);
-  EXPECT_GT(OdRcsVoxelBuilderProbe::deepestLevel(m_builder), 0u);
 }
 
 TEST_F(NormalEstimation, nine_points_share_one_plane) {
@@ -340,7 +337,7 @@ TEST_F(NormalEstimation, nine_points_share_one_plane) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) points.push_back(workPoint(0.5 + 0.5 * i, 0.5 + 0.5 * j, 1.25));
   prepare(points);
-  m_builder.estimateNormals();
+  OdRcsVoxelBuilderProbe::estimateNormals(m_builder);
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(normalOf(i), 12141) << i;  // (0, 0, 1)
 }
 
@@ -350,7 +347,7 @@ TEST_F(NormalEstimation, an_isolated_point_grows_its_cube_until_it_reaches_the_o
     for (int j = 0; j < 5; ++j) points.push_back(workPoint(0.1 + 0.004 * i, 0.1 + 0.004 * j, 0.3));
   points.push_back(workPoint(2.1, 2.1, 0.3));  // alone for nearly the whole voxel
   prepare(points);
-  m_builder.estimateNormals();
+  OdRcsVoxelBuilderProbe::estimateNormals(m_builder);
   EXPECT_EQ(normalOf(points.size() - 1), 12141);
   for (std::size_t i = 0; i + 1 < points.size(); ++i) EXPECT_EQ(normalOf(i), 12141) << i;
 }
@@ -369,7 +366,7 @@ TEST_F(NormalEstimation, normals_of_a_noisy_tilted_plane_follow_the_plane) {
     points.push_back(workPoint(p.x, p.y, p.z));
   }
   prepare(points);
-  m_builder.estimateNormals();
+  OdRcsVoxelBuilderProbe::estimateNormals(m_builder);
   int near = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     float x, y, z;
@@ -563,11 +560,11 @@ TEST_P(NormalsOfClouds, normals_match_a_plain_search_with_every_cube_size) {
     for (OdRcsWorkPoint& p : points) p = workPoint(corner.x + p.x, corner.y + p.y, corner.z + p.z);
   prepare(points, c.side, corner);
   if (c.threads > 0) m_builder.setPartRunner(threadedParts(c.threads), 500);
-  m_builder.estimateNormals();
+  const OdUInt32 deepest = OdRcsVoxelBuilderProbe::estimateNormals(m_builder);
   const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
   OdRcsIntraNodeArray leaves;
   m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
-  const double cell = c.side / std::pow(2.0, OdRcsVoxelBuilderProbe::deepestLevel(m_builder) - 1.0);
+  const double cell = c.side / std::pow(2.0, deepest - 1.0);
   std::size_t checked = 0;
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {
     for (const OdUInt32 k : leaf->pointIndices()) {

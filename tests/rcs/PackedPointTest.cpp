@@ -99,13 +99,13 @@ TEST(PackedPoint, fields_do_not_disturb_one_another) {
   EXPECT_EQ(hexOf(record.bytes() + 14, 2), "00 00");
 }
 
-// writePackedPoints over points placed by hand relative to a voxel corner.
+// writePackedPoints over points placed by hand relative to the voxel's corner.
 class WritePackedPoints : public VoxelInTempFolder {
  protected:
   std::string write(const std::vector<OdRcsWorkPoint>& points, const OdGePoint3d& corner) {
     OdRcsNodeOfMainOctree voxel;
+    voxel.setBox(cubeAt(corner, 235.71));
     OdRcsVoxelBuilder builder(&voxel);
-    OdRcsVoxelBuilderProbe::makeRoot(builder, cubeAt(corner, 235.71));
     OdRcsVoxelBuilderProbe::points(builder).assign(points.begin(), points.end());
     OdRcsVoxelBuilderProbe::orderLoadedPoints(builder);
     OdRcsVoxelBuilderProbe::setKeptCount(builder, static_cast<OdUInt32>(points.size()));
@@ -146,8 +146,8 @@ TEST_F(WritePackedPoints, rounds_offsets_to_single_precision_before_millimetres)
 
 TEST_F(WritePackedPoints, an_ordered_point_missing_from_the_array_is_an_invalid_index) {
   OdRcsNodeOfMainOctree voxel;
+  voxel.setBox(cubeAt(OdGePoint3d(0, 0, 0), 1.0));
   OdRcsVoxelBuilder builder(&voxel);
-  OdRcsVoxelBuilderProbe::makeRoot(builder, cubeAt(OdGePoint3d(0, 0, 0), 1.0));
   OdRcsVoxelBuilderProbe::points(builder).append(workPoint(0.5, 0.5, 0.5));
   OdRcsVoxelBuilderProbe::orderLoadedPoints(builder);
   OdRcsVoxelBuilderProbe::setKeptCount(builder, 2);

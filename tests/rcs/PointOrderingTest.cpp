@@ -52,7 +52,7 @@ TEST_F(OrderPoints, a_single_leaf_is_one_level_with_one_point) {
   OdRcsNodeOfIntraNodeTree* const r = root();
   r->setLeaf(true);
   r->addPointIndex(0);
-  m_builder.orderPoints();
+  Probe::orderPoints(m_builder);
   EXPECT_EQ(m_voxel.levels(), 1);
   EXPECT_EQ(asVector(m_voxel.leafCounts()), slots({1}));
   EXPECT_EQ(asVector(m_voxel.innerNodeCounts()), slots({}));
@@ -69,7 +69,7 @@ TEST_F(OrderPoints, counts_inner_nodes_and_leaves_per_depth) {
   OdRcsNodeOfIntraNodeTree* const b = Probe::addChild(r, 7, false);
   Probe::addChild(b, 6, true)->addPointIndex(1);
   Probe::addChild(b, 3, true)->addPointIndex(3);
-  m_builder.orderPoints();
+  Probe::orderPoints(m_builder);
 
   EXPECT_EQ(asVector(m_voxel.innerNodeCounts()), slots({1, 1}));
   EXPECT_EQ(asVector(m_voxel.leafCounts()), slots({0, 1, 2}));
@@ -91,14 +91,14 @@ TEST_F(OrderPoints, every_point_kept_keeps_the_loaded_order) {
   Probe::addChild(r, 5, true)->addPointIndex(2);
   Probe::addChild(r, 1, true)->addPointIndex(0);
   Probe::addChild(r, 3, true)->addPointIndex(1);
-  m_builder.orderPoints();
+  Probe::orderPoints(m_builder);
   EXPECT_TRUE(Probe::ordersLoadedPoints(m_builder));
   EXPECT_EQ(orderedXs(), (std::vector<double>{0, 1, 2}));  // not the walk order 0, 1, 2 by octant 1, 3, 5
 }
 
 TEST_F(OrderPoints, a_voxel_without_points_is_one_inner_root) {
   root();
-  m_builder.orderPoints();
+  Probe::orderPoints(m_builder);
   EXPECT_EQ(asVector(m_voxel.innerNodeCounts()), slots({1}));
   EXPECT_EQ(asVector(m_voxel.leafCounts()), slots({}));
   EXPECT_EQ(m_voxel.levels(), 1);
@@ -113,7 +113,7 @@ TEST_F(OrderPoints, levels_only_ever_grow) {
   OdRcsNodeOfIntraNodeTree* const r = root();
   r->setLeaf(true);
   r->addPointIndex(0);
-  m_builder.orderPoints();
+  Probe::orderPoints(m_builder);
   EXPECT_EQ(m_voxel.levels(), 5);
 }
 
@@ -123,7 +123,7 @@ TEST_F(OrderPoints, a_node_at_depth_32_is_refused) {
   for (int depth = 1; depth <= 32; ++depth) node = Probe::addChild(node, 0, depth == 32);
   node->addPointIndex(0);
   try {
-    m_builder.orderPoints();
+    Probe::orderPoints(m_builder);
     FAIL() << "no error";
   } catch (const OdError& e) {
     EXPECT_EQ(e.code(), eExtendedError);
@@ -140,7 +140,7 @@ TEST_F(OrderPoints, a_leaf_with_two_points_is_refused) {
   leaf->addPointIndex(0);
   leaf->addPointIndex(1);
   try {
-    m_builder.orderPoints();
+    Probe::orderPoints(m_builder);
     FAIL() << "no error";
   } catch (const OdError& e) {
     EXPECT_EQ(e.description(), OdString(L"More than one point per node of internal tree!"));
@@ -151,7 +151,7 @@ TEST_F(OrderPoints, a_leaf_with_two_points_is_refused) {
 TEST_F(OrderPoints, an_empty_leaf_is_an_invalid_index) {
   loadPoints(1);
   Probe::addChild(root(), 4, true);
-  EXPECT_THROW(m_builder.orderPoints(), OdError_InvalidIndex);
+  EXPECT_THROW(Probe::orderPoints(m_builder), OdError_InvalidIndex);
 }
 
 // --- the shuffle ---

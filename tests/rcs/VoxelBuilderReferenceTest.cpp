@@ -179,9 +179,7 @@ class AgainstPlainRules : public VoxelInTempFolder, public ::testing::WithParamI
 
   // The tree by the quick paths: insertion in spatial order, refinement from the insertion's list.
   void buildQuickly() {
-    Probe::buildTree(m_builder);
-    Probe::refineTree(m_builder);
-    m_builder.collapseSingleChildren();
+    Probe::buildFinishedTree(m_builder);
   }
 
   OdRcsNodeOfMainOctree m_voxel;
@@ -208,8 +206,8 @@ TEST_P(AgainstPlainRules, inner_tree_is_the_one_of_plain_insertion_and_refinemen
   expectSameTree(Probe::root(m_builder), Probe::root(plain), GetParam().name);
 }
 
-// Leaves of about 16 points to a part, refined on four threads.
-TEST_P(AgainstPlainRules, inner_tree_refined_in_parts_is_the_one_of_plain_refinement) {
+// About 16 points to a part, inserted and refined on four threads.
+TEST_P(AgainstPlainRules, inner_tree_built_in_parts_is_the_one_of_plain_insertion_and_refinement) {
   m_builder.setPartRunner(threadedParts(4), OdRcsVoxelBuilder::kNormalsPerPart, 16);
   buildQuickly();
   OdRcsNodeOfMainOctree voxel;
@@ -217,20 +215,20 @@ TEST_P(AgainstPlainRules, inner_tree_refined_in_parts_is_the_one_of_plain_refine
   OdRcsVoxelBuilder plain(&voxel);
   buildPlainly(plain, GetParam());
   expectSameTree(Probe::root(m_builder), Probe::root(plain), GetParam().name);
-  m_builder.orderPoints();
-  plain.orderPoints();
+  Probe::orderPoints(m_builder);
+  Probe::orderPoints(plain);
   EXPECT_EQ(Probe::innerNodeCount(m_builder), Probe::innerNodeCount(plain));
   EXPECT_EQ(Probe::keptCount(m_builder), Probe::keptCount(plain));
 }
 
 TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {
   buildQuickly();
-  m_builder.estimateNormals();
+  const OdUInt32 deepest = Probe::estimateNormals(m_builder);
   const OdRcsWorkPointArray& points = Probe::points(m_builder);
   OdRcsIntraNodeArray leaves;
   m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree* leaf) { return leaf->pointIndexCount() > 0; }, leaves);
   const double side = GetParam().cube.maxPoint().x - GetParam().cube.minPoint().x;
-  const double cell = side / std::pow(2.0, Probe::deepestLevel(m_builder) - 1.0);
+  const double cell = side / std::pow(2.0, deepest - 1.0);
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {
     const OdUInt32 k = leaf->pointIndex(0);
     const OdRcsWorkPoint& p = points[k];
@@ -243,19 +241,15 @@ TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {
   }
 }
 
-// The point ordering takes the depth structure from the normal estimation's walk of the tree.
-TEST_P(AgainstPlainRules, ordering_after_the_normals_matches_a_walk_of_its_own) {
-  buildQuickly();
-  m_builder.estimateNormals();
-  m_builder.orderPoints();
+// The build in memory drops the tree once copied flat: its ordering is the one of the tree standing.
+TEST_P(AgainstPlainRules, ordering_after_the_tree_is_dropped_matches_the_standing_trees) {
+  Probe::thinAndOrder(m_builder);
   OdRcsNodeOfMainOctree voxel;
   voxel.setBox(GetParam().cube);
   OdRcsVoxelBuilder walking(&voxel);
   Probe::points(walking).assign(GetParam().points.begin(), GetParam().points.end());
-  Probe::buildTree(walking);
-  Probe::refineTree(walking);
-  walking.collapseSingleChildren();
-  walking.orderPoints();
+  Probe::buildFinishedTree(walking);
+  Probe::orderPoints(walking);
 
   EXPECT_EQ(m_voxel.levels(), voxel.levels());
   EXPECT_EQ(std::vector<OdInt32>(m_voxel.innerNodeCounts().begin(), m_voxel.innerNodeCounts().end()),

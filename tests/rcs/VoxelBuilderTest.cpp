@@ -232,6 +232,13 @@ class InnerTree : public ::testing::Test {
     return nullptr;
   }
 
+  static OdUInt32 nodeCount(const OdRcsNodeOfIntraNodeTree* node) {
+    OdUInt32 count = 1;
+    for (OdUInt8 octant = 0; octant < 8; ++octant)
+      if (const OdRcsNodeOfIntraNodeTree* child = node->childNode(octant)) count += nodeCount(child);
+    return count;
+  }
+
   OdRcsNodeOfMainOctree m_voxel;
   OdRcsVoxelBuilder m_builder{&m_voxel};
 };
@@ -290,13 +297,14 @@ TEST_F(InnerTree, refining_a_small_cell_keeps_the_first_of_equally_near_points) 
   EXPECT_TRUE(leaf->isLeaf());
 }
 
-TEST_F(InnerTree, collapse_folds_chains_of_single_children_level_by_level) {
+TEST_F(InnerTree, collapse_folds_chains_of_single_children_level_by_level_and_counts_the_nodes_left) {
   // Two points far apart and one pair that only splits deep: the pair's chain stops at
   // the node where it branches, and each single point folds up to below the root.
   const double c = 100.5 * kFineCell;
   load({at(0.1, 0.1, 0.1), at(2.1, 2.1, 2.1), at(c - 0.001, c, 2.0), at(c + 0.0012, c, 2.0)}, 2.25);
   Probe::refineTree(m_builder);
-  m_builder.collapseSingleChildren();
+  const OdUInt32 nodesLeft = m_builder.collapseSingleChildren();
+  EXPECT_EQ(nodesLeft, nodeCount(Probe::root(m_builder)));
   OdRcsIntraNodeArray collapsible;
   EXPECT_FALSE(m_builder.collectLeaves(&OdRcsVoxelBuilder::isCollapsible, collapsible));
   EXPECT_EQ(leafOf(0)->depth(), 1u);

@@ -2,6 +2,8 @@
 // Access to a voxel builder's state between its steps, for the tests and the benches: the
 // builder names this struct its friend.
 
+#include <utility>
+
 #include "GeExtents3d.h"
 #include "SpatialRules.h"
 #include "VoxelBuilder.h"
@@ -14,7 +16,6 @@ struct OdRcsVoxelBuilderProbe {
   static OdRcsNodeOfIntraNodeTree* root(const B& b) { return b.treeRoot.get(); }
   static OdUInt32 innerNodeCount(const B& b) { return b.innerNodeCount; }
   static OdUInt32 keptCount(const B& b) { return b.keptCount; }
-  static OdUInt32 deepestLevel(const B& b) { return b.deepestLevel; }
 
   // A root over cube, owned by the builder, with no children yet.
   static OdRcsNodeOfIntraNodeTree* makeRoot(B& b, const OdGeExtents3d& cube) {
@@ -44,9 +45,33 @@ struct OdRcsVoxelBuilderProbe {
 
   // One point down the tree from the root, as buildTree inserts it.
   static void insertPoint(B& b, OdUInt32 index) { b.insertFrom(b.treeRoot.get(), index); }
-  static void buildTree(B& b) { b.buildTree(); }
+  // The leaves the insertion left with several points.
+  static OdRcsIntraNodeArray buildTree(B& b) { return b.buildTree(); }
   static bool admits(const B& b, const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) {
     return b.admits(node, p);
   }
-  static void refineTree(B& b) { b.refineTree(); }
+  // Refines the leaves with several points, however the tree was made.
+  static void refineTree(B& b) {
+    OdRcsIntraNodeArray leaves;
+    b.collectLeaves(&B::hasSeveralPoints, leaves);
+    b.refineTree(std::move(leaves));
+  }
+  // Insertion, refinement from the insertion's list and the collapse, as buildVoxel runs them.
+  static void buildFinishedTree(B& b) {
+    b.refineTree(b.buildTree());
+    b.collapseSingleChildren();
+  }
+  static void thinAndOrder(B& b) { b.thinAndOrder(); }
+  // The normals and the ordering over a flat copy of the standing tree, which stays.
+  static OdUInt32 estimateNormals(B& b) {
+    OdRcsFlatIntraNodeTree tree;
+    tree.build(b.treeRoot.get(), b.points);
+    b.estimateNormals(tree);
+    return tree.deepestLevel();
+  }
+  static void orderPoints(B& b) {
+    OdRcsFlatIntraNodeTree tree;
+    tree.build(b.treeRoot.get(), b.points);
+    b.orderPoints(tree.walk(), tree.takePointIndices());
+  }
 };
