@@ -379,19 +379,61 @@ void OdRcsVoxelBuilder::keepPointNearestCentre(OdRcsNodeOfIntraNodeTree* leaf) {
 
 OdUInt32 OdRcsVoxelBuilder::collapseSingleChildren() {
   // A fold changes only the parent, which may then fold in turn: following parents up
-  // gives the same tree as collecting the whole tree again after each level.
+  // gives the same tree as collecting the whole tree again after each level, and the folds
+  // below a node touch nothing above it but the node itself. So the cells of the level
+  // kSharedTreeDepth can fold on several threads, and the levels above them afterwards.
+  OdRcsIntraNodeArray cells;
+  OdRcsIntraNodeArray above;  // every node above the cells, and the leaves among the cells' peers
+  if (partRunner && points.size() >= 2 * std::size_t{treePointsPerPart}) {
+    above.push_back(treeRoot.get());
+    for (std::size_t head = 0; head < above.size(); ++head) {
+      const OdRcsNodeOfIntraNodeTree* const node = above[head];
+      if (node->isLeaf()) continue;
+      for (OdUInt8 octant = 0; octant < 8; ++octant) {
+        OdRcsNodeOfIntraNodeTree* const child = node->childNode(octant);
+        if (child == nullptr) continue;
+        (child->depth() == kSharedTreeDepth && !child->isLeaf() ? cells : above).push_back(child);
+      }
+    }
+  }
+  if (cells.size() < 2) return collapseBelow(treeRoot.get(), true);
+  const std::size_t runs = std::min<std::size_t>(cells.size(), points.size() / treePointsPerPart);
+  std::vector<OdUInt32> counts(runs, 0);
+  partRunner(runs, [&](std::size_t k) {
+    for (std::size_t c = cells.size() * k / runs; c < cells.size() * (k + 1) / runs; ++c)
+      counts[k] += collapseBelow(cells[c], false);
+  });
+  OdUInt32 nodeCount = static_cast<OdUInt32>(above.size());
+  for (const OdUInt32 count : counts) nodeCount += count;
   OdRcsIntraNodeArray leaves;
+  for (OdRcsNodeOfIntraNodeTree* const node : above)
+    if (node->isLeaf() && isCollapsible(node)) leaves.push_back(node);
+  for (OdRcsNodeOfIntraNodeTree* const cell : cells)
+    if (cell->isLeaf() && isCollapsible(cell)) leaves.push_back(cell);
+  return nodeCount - foldUp(leaves, nullptr);
+}
+
+OdUInt32 OdRcsVoxelBuilder::collapseBelow(OdRcsNodeOfIntraNodeTree* top, bool whole) {
+  OdRcsIntraNodeArray leaves;
+  OdRcsIntraNodeArray queue;
+  odrcsWalkBreadthFirst(top, queue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+    if (node->isLeaf() && (whole || node != top) && isCollapsible(node)) leaves.push_back(node);
+  });
   // The walk met every node; each fold takes one away.
-  OdUInt32 nodeCount = walkCollecting(&isCollapsible, leaves);
+  return static_cast<OdUInt32>(queue.size()) - foldUp(leaves, whole ? nullptr : top);
+}
+
+OdUInt32 OdRcsVoxelBuilder::foldUp(OdRcsIntraNodeArray& leaves, const OdRcsNodeOfIntraNodeTree* stop) {
+  OdUInt32 folds = 0;
   while (!leaves.empty()) {
     OdRcsNodeOfIntraNodeTree* const leaf = leaves.back();
     leaves.pop_back();
     OdRcsNodeOfIntraNodeTree* const parent = leaf->parentNode();
     collapseInto(leaf);
-    --nodeCount;
-    if (isCollapsible(parent)) leaves.push_back(parent);
+    ++folds;
+    if (parent != stop && isCollapsible(parent)) leaves.push_back(parent);
   }
-  return nodeCount;
+  return folds;
 }
 
 void OdRcsVoxelBuilder::collapseInto(OdRcsNodeOfIntraNodeTree* leaf) {

@@ -79,6 +79,12 @@ class OdRcsVoxelBuilder {
   friend struct OdRcsVoxelBuilderProbe;  // tests set up and read the build's state
 
   void loadPoints(OdUInt32 count);
+  // Folds every collapsible leaf below top, and each parent a fold makes collapsible, up to top
+  // itself (and above it when whole); returns the nodes left from top down.
+  OdUInt32 collapseBelow(OdRcsNodeOfIntraNodeTree* top, bool whole);
+  // Folds the leaves listed and the parents their folds make collapsible, stopping at stop;
+  // returns the number of folds.
+  OdUInt32 foldUp(OdRcsIntraNodeArray& leaves, const OdRcsNodeOfIntraNodeTree* stop);
   // collectLeaves' walk; returns the number of nodes it met.
   OdUInt32 walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) const;
   // The loaded points thinned on the inner tree, with normals, in final order: every step

@@ -136,12 +136,14 @@ Cloud planarGrid() {
 }
 
 // A floor patch of 0.3 m in a voxel of 235.71 m: the insertion's depth limit leaves the patch
-// in a cell or two of 0.92 m, and the refinement does the rest.
+// in a cell or two of 0.92 m, and the refinement does the rest. A lone point far off folds up
+// to the first level.
 Cloud floorPatch() {
   std::mt19937 engine(9);
   std::uniform_real_distribution<double> along(0.0, 0.3);
   Cloud c{"floor_patch_in_a_large_voxel", cube(-117.855, -117.855, -117.855, 235.71), {}};
   for (int i = 0; i < 2000; ++i) c.points.push_back(at(millimetres(along(engine)), millimetres(along(engine)), 0.5));
+  c.points.push_back(at(-100.0, -100.0, -100.0));
   return c;
 }
 
@@ -186,15 +188,16 @@ class AgainstPlainRules : public VoxelInTempFolder, public ::testing::WithParamI
   OdRcsVoxelBuilder m_builder{&m_voxel};
 };
 
-// Every point inserted from the root in index order, leaves refined by collecting them again and again.
-void buildPlainly(OdRcsVoxelBuilder& plain, const Cloud& cloud) {
+// Every point inserted from the root in index order, leaves refined by collecting them again and
+// again, then collapsed; returns the number of nodes left.
+OdUInt32 buildPlainly(OdRcsVoxelBuilder& plain, const Cloud& cloud) {
   Probe::points(plain).assign(cloud.points.begin(), cloud.points.end());
   Probe::makeRoot(plain, cloud.cube);
   for (OdUInt32 i = 0; i < cloud.points.size(); ++i) Probe::insertPoint(plain, i);
   OdRcsIntraNodeArray leaves;
   while (plain.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves))
     for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) plain.refineLeaf(leaf);
-  plain.collapseSingleChildren();
+  return plain.collapseSingleChildren();
 }
 
 TEST_P(AgainstPlainRules, inner_tree_is_the_one_of_plain_insertion_and_refinement) {
@@ -206,14 +209,14 @@ TEST_P(AgainstPlainRules, inner_tree_is_the_one_of_plain_insertion_and_refinemen
   expectSameTree(Probe::root(m_builder), Probe::root(plain), GetParam().name);
 }
 
-// About 16 points to a part, inserted and refined on four threads.
+// About 16 points to a part, inserted, refined and collapsed on four threads.
 TEST_P(AgainstPlainRules, inner_tree_built_in_parts_is_the_one_of_plain_insertion_and_refinement) {
   m_builder.setPartRunner(threadedParts(4), OdRcsVoxelBuilder::kNormalsPerPart, 16);
-  buildQuickly();
+  const OdUInt32 nodesLeft = Probe::buildFinishedTree(m_builder);
   OdRcsNodeOfMainOctree voxel;
   voxel.setBox(GetParam().cube);
   OdRcsVoxelBuilder plain(&voxel);
-  buildPlainly(plain, GetParam());
+  EXPECT_EQ(nodesLeft, buildPlainly(plain, GetParam()));
   expectSameTree(Probe::root(m_builder), Probe::root(plain), GetParam().name);
   Probe::orderPoints(m_builder);
   Probe::orderPoints(plain);

@@ -56,10 +56,11 @@ struct OdRcsVoxelBuilderProbe {
     b.collectLeaves(&B::hasSeveralPoints, leaves);
     b.refineTree(std::move(leaves));
   }
-  // Insertion, refinement from the insertion's list and the collapse, as buildVoxel runs them.
-  static void buildFinishedTree(B& b) {
+  // Insertion, refinement from the insertion's list and the collapse, as buildVoxel runs them;
+  // returns the number of nodes left.
+  static OdUInt32 buildFinishedTree(B& b) {
     b.refineTree(b.buildTree());
-    b.collapseSingleChildren();
+    return b.collapseSingleChildren();
   }
   static void thinAndOrder(B& b) { b.thinAndOrder(); }
   // The normals and the ordering over a flat copy of the standing tree, which stays.
