@@ -51,7 +51,7 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void spillPointsToTempFile();
 
   // Stage 2: bounds, voxel size and root (ScanBounds.cpp), distribution into voxels
-  // (VoxelDistribution.cpp), split passes (VoxelSplitting.cpp).
+  // (VoxelDistribution.cpp), splits of overfull voxels (VoxelSplitting.cpp).
   void buildOctree();
   void createRootCube();
   bool estimateAverageSpacing(double& spacing);
