@@ -312,17 +312,22 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
   }
   const OdGePoint3d low = moved(q, -kTolerance);
   const OdGePoint3d high = moved(Q, kTolerance);
-  const std::size_t before = slots.size();
+  // Every candidate is written and only the ones inside kept, with no branch on the test:
+  // about half of them pass, in no pattern a branch could learn.
+  OdUInt32 found[kMostCandidates];
+  std::size_t foundCount = 0;
+  bool rounded = false;
   for (std::size_t k = 0; k < runCount; ++k) {
     for (const ColumnEntry* entry = runs[k].first; entry != runs[k].last; ++entry) {
       const OdGePoint3d& r = entry->position;
-      if (r.z < bottom || r.z > top || !isInside(r, q, Q)) continue;
-      if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) {
-        slots.resize(before);
-        return false;
-      }
-      slots.push_back(entry->slot);
+      const bool inside = !(r.z < bottom) & !(r.z > top) & isInside(r, q, Q);
+      rounded |= inside & ((r.x < low.x) | (r.y < low.y) | (r.z < low.z) | (r.x > high.x) | (r.y > high.y) |
+                           (r.z > high.z));
+      found[foundCount] = entry->slot;
+      foundCount += inside ? 1u : 0u;
     }
   }
+  if (rounded) return false;
+  slots.insert(slots.end(), found, found + foundCount);
   return true;
 }

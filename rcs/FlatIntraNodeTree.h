@@ -63,10 +63,11 @@ class OdRcsFlatIntraNodeTree {
   // Columns along x and along y of the index; 0 without one.
   OdUInt32 columnsPerAxis() const { return m_columns; }
 
-  // The search's test of a point against the cube, with the tolerance of the cell test.
+  // The search's test of a point against the cube, with the tolerance of the cell test. All six
+  // compares are made, without a branch: a scan of many points would mispredict most of them.
   static bool isInside(const OdGePoint3d& r, const OdGePoint3d& q, const OdGePoint3d& Q) {
-    return r.x + kTolerance >= q.x && r.y + kTolerance >= q.y && r.z + kTolerance >= q.z &&
-           Q.x >= r.x - kTolerance && Q.y >= r.y - kTolerance && Q.z >= r.z - kTolerance;
+    return (r.x + kTolerance >= q.x) & (r.y + kTolerance >= q.y) & (r.z + kTolerance >= q.z) &
+           (Q.x >= r.x - kTolerance) & (Q.y >= r.y - kTolerance) & (Q.z >= r.z - kTolerance);
   }
 
   static constexpr double kTolerance = 1e-10;
