@@ -27,7 +27,7 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
 // The corner moved by d along every axis: the query cube widened by the tolerance.
 OdGePoint3d moved(const OdGePoint3d& corner, double d) { return OdGePoint3d(corner.x + d, corner.y + d, corner.z + d); }
 
-// A cube over more columns than this is searched faster by the walk.
+// A cube over more columns than this is searched faster by the walk, once the nodes are copied.
 constexpr OdUInt32 kMostColumnsSearched = 256;
 // Nor does a cube whose columns hold more points than this at its heights (a dense patch in a
 // few columns, all at one height): the walk enters only the cells the cube meets.
@@ -55,6 +55,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_columns = 0;
   m_columnStarts.clear();
   m_columnEntries.clear();
+  m_wideColumnsLeft.store(0, std::memory_order_relaxed);
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
   m_positions.reserve(points.size());
@@ -267,6 +268,8 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
     if (last - first > 1)
       std::sort(first, last, [](const ColumnEntry& a, const ColumnEntry& b) { return a.position.z < b.position.z; });
   }
+  // Reading a column costs less than copying a node, and there are more nodes than points.
+  m_wideColumnsLeft.store(static_cast<std::ptrdiff_t>(m_positions.size()), std::memory_order_relaxed);
 }
 
 // The column holding coordinate v, never decreasing as v grows.
@@ -278,53 +281,57 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
 }
 
 bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
-                                               const OdGePoint3d& Q) const {
+                                               const OdGePoint3d& Q) {
   const OdGePoint3d& origin = m_columnOrigin;
   // Every point isInside can pass lies between these, whatever the rounding.
   const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
   const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };
   const OdUInt32 x0 = column(below(q.x), origin.x), x1 = column(above(Q.x), origin.x);
   const OdUInt32 y0 = column(below(q.y), origin.y), y1 = column(above(Q.y), origin.y);
-  if (std::size_t(x1 - x0 + 1) * (y1 - y0 + 1) > kMostColumnsSearched) return false;
+  const std::size_t spanned = std::size_t(x1 - x0 + 1) * (y1 - y0 + 1);
+  // A cube over many columns is left to the walk once the nodes are copied; before, reading
+  // the columns of a few such cubes costs less than copying every node for them.
+  if (spanned > kMostColumnsSearched &&
+      (m_nodesCopied.load(std::memory_order_acquire) ||
+       m_wideColumnsLeft.fetch_sub(static_cast<std::ptrdiff_t>(spanned), std::memory_order_relaxed) <
+           static_cast<std::ptrdiff_t>(spanned)))
+    return false;
   const double bottom = below(q.z), top = above(Q.z);
-  // The entries of each column at the cube's heights, and how many they are together.
-  struct Run {
-    const ColumnEntry* first;
-    const ColumnEntry* last;
-  };
-  Run runs[kMostColumnsSearched];
-  std::size_t runCount = 0, candidates = 0;
+  const OdGePoint3d low = moved(q, -kTolerance);
+  const OdGePoint3d high = moved(Q, kTolerance);
   const ColumnEntry* const entries = m_columnEntries.data();
   const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
   const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
-  for (OdUInt32 y = y0; y <= y1; ++y) {
-    for (OdUInt32 x = x0; x <= x1; ++x) {
-      const std::size_t c = std::size_t(y) * m_columns + x;
-      Run run{entries + m_columnStarts[c], entries + m_columnStarts[c + 1]};
-      if (run.last - run.first > kShortColumn) {
-        run.first = std::lower_bound(run.first, run.last, bottom, lowerThan);
-        run.last = std::upper_bound(run.first, run.last, top, higherThan);
-      }
-      candidates += static_cast<std::size_t>(run.last - run.first);
-      if (candidates > kMostCandidates) return false;
-      runs[runCount++] = run;
-    }
-  }
-  const OdGePoint3d low = moved(q, -kTolerance);
-  const OdGePoint3d high = moved(Q, kTolerance);
   // Every candidate is written and only the ones inside kept, with no branch on the test:
   // about half of them pass, in no pattern a branch could learn.
   OdUInt32 found[kMostCandidates];
-  std::size_t foundCount = 0;
+  std::size_t candidates = 0, foundCount = 0;
   bool rounded = false;
-  for (std::size_t k = 0; k < runCount; ++k) {
-    for (const ColumnEntry* entry = runs[k].first; entry != runs[k].last; ++entry) {
+  const auto scan = [&](const ColumnEntry* first, const ColumnEntry* last) {
+    candidates += static_cast<std::size_t>(last - first);
+    if (candidates > kMostCandidates) return false;
+    for (const ColumnEntry* entry = first; entry != last; ++entry) {
       const OdGePoint3d& r = entry->position;
       const bool inside = !(r.z < bottom) & !(r.z > top) & isInside(r, q, Q);
       rounded |= inside & ((r.x < low.x) | (r.y < low.y) | (r.z < low.z) | (r.x > high.x) | (r.y > high.y) |
                            (r.z > high.z));
       found[foundCount] = entry->slot;
       foundCount += inside ? 1u : 0u;
+    }
+    return true;
+  };
+  for (OdUInt32 y = y0; y <= y1; ++y) {
+    const OdUInt32* const starts = m_columnStarts.data() + std::size_t(y) * m_columns;
+    for (OdUInt32 x = x0; x <= x1;) {
+      // Short columns side by side lie one after another: one run reads them all.
+      const OdUInt32 stretch = x;
+      while (x <= x1 && starts[x + 1] - starts[x] <= OdUInt32(kShortColumn)) ++x;
+      if (!scan(entries + starts[stretch], entries + starts[x])) return false;
+      if (x > x1) break;
+      // A longer column is narrowed to the cube's heights first.
+      const ColumnEntry* const first = std::lower_bound(entries + starts[x], entries + starts[x + 1], bottom, lowerThan);
+      if (!scan(first, std::upper_bound(first, entries + starts[x + 1], top, higherThan))) return false;
+      ++x;
     }
   }
   if (rounded) return false;

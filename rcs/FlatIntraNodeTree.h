@@ -96,7 +96,7 @@ class OdRcsFlatIntraNodeTree {
                OdArray<OdUInt32>& queue);
   OdUInt32 column(double v, double origin) const;
   // False, with slots as it was, when the walk must decide.
-  bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q) const;
+  bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q);
 
   const OdRcsNodeOfIntraNodeTree* m_root = nullptr;
   OdUInt32 m_nodeCount = 0;
@@ -117,4 +117,6 @@ class OdRcsFlatIntraNodeTree {
   double m_columnSlack = 0.0;       // more than the cube test's tolerance and rounding
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
   OdArray<ColumnEntry> m_columnEntries;  // by column (y-major), then height
+  // Columns the searches of cubes over many columns may still read before the nodes are copied.
+  std::atomic<std::ptrdiff_t> m_wideColumnsLeft{0};
 };
