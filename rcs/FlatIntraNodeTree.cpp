@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "OdError.h"
+#include "OdErrorTypes.h"
 #include "SpatialRules.h"
 
 namespace {
@@ -54,7 +57,7 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_pointsInLeafCells = true;
   m_columns = 0;
   m_columnStarts.clear();
-  m_columnEntries.clear();
+  m_columnEntries.reset();
   m_wideColumnsLeft.store(0, std::memory_order_relaxed);
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
@@ -225,7 +228,7 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, co
 void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = 0;
   m_columnStarts.clear();
-  m_columnEntries.clear();
+  m_columnEntries.reset();
   if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0) || m_positions.empty()) return;
   const OdGePoint3d& lo = m_root->box().minPoint();
   const OdGePoint3d& hi = m_root->box().maxPoint();
@@ -251,20 +254,22 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
 
   const std::size_t cells = std::size_t(m_columns) * m_columns;
   m_columnStarts.assign(cells + 1, 0);
-  OdArray<OdUInt32> cellOf(m_positions.size());
-  for (std::size_t slot = 0; slot < m_positions.size(); ++slot) {
-    const OdGePoint3d& p = m_positions[slot];
-    cellOf[slot] = column(p.y, from.y) * m_columns + column(p.x, from.x);
-    ++m_columnStarts[cellOf[slot] + 1];
-  }
+  // The column of a point is worked out again rather than kept: it costs less than the memory.
+  const auto cellOf = [&](const OdGePoint3d& p) { return column(p.y, from.y) * m_columns + column(p.x, from.x); };
+  for (const OdGePoint3d& p : m_positions) ++m_columnStarts[cellOf(p) + 1];
   for (std::size_t c = 0; c < cells; ++c) m_columnStarts[c + 1] += m_columnStarts[c];
-  m_columnEntries.resize(m_positions.size());
+  // Every entry is written below: the array is not zeroed first.
+  try {
+    m_columnEntries.reset(new ColumnEntry[m_positions.size()]);
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory);
+  }
   OdArray<OdUInt32> next(m_columnStarts.begin(), m_columnStarts.end() - 1);
   for (std::size_t slot = 0; slot < m_positions.size(); ++slot)
-    m_columnEntries[next[cellOf[slot]]++] = ColumnEntry{m_positions[slot], static_cast<OdUInt32>(slot)};
+    m_columnEntries[next[cellOf(m_positions[slot])]++] = ColumnEntry{m_positions[slot], static_cast<OdUInt32>(slot)};
   for (std::size_t c = 0; c < cells; ++c) {
-    ColumnEntry* const first = m_columnEntries.data() + m_columnStarts[c];
-    ColumnEntry* const last = m_columnEntries.data() + m_columnStarts[c + 1];
+    ColumnEntry* const first = m_columnEntries.get() + m_columnStarts[c];
+    ColumnEntry* const last = m_columnEntries.get() + m_columnStarts[c + 1];
     if (last - first > 1)
       std::sort(first, last, [](const ColumnEntry& a, const ColumnEntry& b) { return a.position.z < b.position.z; });
   }
@@ -299,7 +304,7 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
   const double bottom = below(q.z), top = above(Q.z);
   const OdGePoint3d low = moved(q, -kTolerance);
   const OdGePoint3d high = moved(Q, kTolerance);
-  const ColumnEntry* const entries = m_columnEntries.data();
+  const ColumnEntry* const entries = m_columnEntries.get();
   const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
   const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
   // Every candidate is written and only the ones inside kept, with no branch on the test:

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -116,7 +117,7 @@ class OdRcsFlatIntraNodeTree {
   OdGePoint3d m_columnOrigin;       // the lowest coordinates of the kept points
   double m_columnSlack = 0.0;       // more than the cube test's tolerance and rounding
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
-  OdArray<ColumnEntry> m_columnEntries;  // by column (y-major), then height
+  std::unique_ptr<ColumnEntry[]> m_columnEntries;  // by column (y-major), then height
   // Columns the searches of cubes over many columns may still read before the nodes are copied.
   std::atomic<std::ptrdiff_t> m_wideColumnsLeft{0};
 };
