@@ -37,6 +37,19 @@ constexpr OdUInt32 kMostColumnsSearched = 256;
 constexpr std::size_t kMostCandidates = 1024;
 // A column this short is read whole; a longer one is narrowed to the cube's heights first.
 constexpr std::ptrdiff_t kShortColumn = 16;
+// Nodes of the walk between asking for a leaf's point records and reaching the leaf.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// Both ends of the node: its children's pointers lead, its leaf flag and point list end it.
+inline void odrcsPrefetchNode(const OdRcsNodeOfIntraNodeTree* node) {
+#if defined(__GNUC__)
+  __builtin_prefetch(node);
+  __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(*node) - 1);
+#else
+  (void)node;
+#endif
+}
+
 // Relative rounding of a coordinate, with room to spare.
 constexpr double kRounding = 1e-15;
 
@@ -64,7 +77,16 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_positions.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
   if (nodeCount > 0) order.reserve(nodeCount);
-  odrcsWalkBreadthFirst(root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+  odrcsWalkBreadthFirst(root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t head) {
+    // The points are shuffled: the records of a leaf a few steps ahead in the walk are asked for
+    // now, and that leaf itself a few steps earlier still.
+    if (head + 2 * kPrefetchAhead < order.size()) odrcsPrefetchNode(order[head + 2 * kPrefetchAhead]);
+    if (head + kPrefetchAhead < order.size()) {
+      const OdRcsNodeOfIntraNodeTree* const ahead = order[head + kPrefetchAhead];
+      if (ahead->isLeaf())
+        for (const OdUInt32 index : ahead->pointIndices())
+          if (index < points.size()) odrcsPrefetchCoordinates(points[index]);
+    }
     countInWalk(node);
     if (!node->isLeaf()) return;
     if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
