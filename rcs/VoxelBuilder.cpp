@@ -207,7 +207,8 @@ void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) {
     return;
   }
   // No depth limit here: cells keep splitting until they are small enough.
-  for (const OdUInt32 index : leaf->pointIndices()) odrcsPrefetchCoordinates(points[index]);
+  for (const OdUInt32 index : leaf->pointIndices())
+    if (index < points.size()) odrcsPrefetchCoordinates(points[index]);
   for (const OdUInt32 index : leaf->pointIndices()) {
     const OdRcsWorkPoint& point = points.at(index);
     OdGeExtents3d cube;
