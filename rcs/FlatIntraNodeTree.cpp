@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "OdError.h"
+#include "OdErrorTypes.h"
 #include "SpatialRules.h"
 
 namespace {
@@ -27,13 +30,26 @@ unsigned meetingHalves(double lo, double mid, double hi, double low, double high
 // The corner moved by d along every axis: the query cube widened by the tolerance.
 OdGePoint3d moved(const OdGePoint3d& corner, double d) { return OdGePoint3d(corner.x + d, corner.y + d, corner.z + d); }
 
-// A cube over more columns than this is searched faster by the walk.
+// A cube over more columns than this is searched faster by the walk, once the nodes are copied.
 constexpr OdUInt32 kMostColumnsSearched = 256;
 // Nor does a cube whose columns hold more points than this at its heights (a dense patch in a
 // few columns, all at one height): the walk enters only the cells the cube meets.
 constexpr std::size_t kMostCandidates = 1024;
 // A column this short is read whole; a longer one is narrowed to the cube's heights first.
 constexpr std::ptrdiff_t kShortColumn = 16;
+// Nodes of the walk between asking for a leaf's point records and reaching the leaf.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// Both ends of the node: its children's pointers lead, its leaf flag and point list end it.
+inline void odrcsPrefetchNode(const OdRcsNodeOfIntraNodeTree* node) {
+#if defined(__GNUC__)
+  __builtin_prefetch(node);
+  __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(*node) - 1);
+#else
+  (void)node;
+#endif
+}
+
 // Relative rounding of a coordinate, with room to spare.
 constexpr double kRounding = 1e-15;
 
@@ -54,13 +70,23 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_pointsInLeafCells = true;
   m_columns = 0;
   m_columnStarts.clear();
-  m_columnEntries.clear();
+  m_columnEntries.reset();
+  m_wideColumnsLeft.store(0, std::memory_order_relaxed);
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
   m_positions.reserve(points.size());
   OdArray<const OdRcsNodeOfIntraNodeTree*> order;
   if (nodeCount > 0) order.reserve(nodeCount);
-  odrcsWalkBreadthFirst(root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+  odrcsWalkBreadthFirst(root, order, [&](const OdRcsNodeOfIntraNodeTree* node, std::size_t head) {
+    // The points are shuffled: the records of a leaf a few steps ahead in the walk are asked for
+    // now, and that leaf itself a few steps earlier still.
+    if (head + 2 * kPrefetchAhead < order.size()) odrcsPrefetchNode(order[head + 2 * kPrefetchAhead]);
+    if (head + kPrefetchAhead < order.size()) {
+      const OdRcsNodeOfIntraNodeTree* const ahead = order[head + kPrefetchAhead];
+      if (ahead->isLeaf())
+        for (const OdUInt32 index : ahead->pointIndices())
+          if (index < points.size()) odrcsPrefetchCoordinates(points[index]);
+    }
     countInWalk(node);
     if (!node->isLeaf()) return;
     if (node->pointIndexCount() > 0 && node->depth() > m_deepestLevel) m_deepestLevel = node->depth();
@@ -230,7 +256,7 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, co
 void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = 0;
   m_columnStarts.clear();
-  m_columnEntries.clear();
+  m_columnEntries.reset();
   if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0) || m_positions.empty()) return;
   const OdGePoint3d& lo = m_root->box().minPoint();
   const OdGePoint3d& hi = m_root->box().maxPoint();
@@ -256,23 +282,27 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
 
   const std::size_t cells = std::size_t(m_columns) * m_columns;
   m_columnStarts.assign(cells + 1, 0);
-  OdArray<OdUInt32> cellOf(m_positions.size());
-  for (std::size_t slot = 0; slot < m_positions.size(); ++slot) {
-    const OdGePoint3d& p = m_positions[slot];
-    cellOf[slot] = column(p.y, from.y) * m_columns + column(p.x, from.x);
-    ++m_columnStarts[cellOf[slot] + 1];
-  }
+  // The column of a point is worked out again rather than kept: it costs less than the memory.
+  const auto cellOf = [&](const OdGePoint3d& p) { return column(p.y, from.y) * m_columns + column(p.x, from.x); };
+  for (const OdGePoint3d& p : m_positions) ++m_columnStarts[cellOf(p) + 1];
   for (std::size_t c = 0; c < cells; ++c) m_columnStarts[c + 1] += m_columnStarts[c];
-  m_columnEntries.resize(m_positions.size());
+  // Every entry is written below: the array is not zeroed first.
+  try {
+    m_columnEntries.reset(new ColumnEntry[m_positions.size()]);
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory);
+  }
   OdArray<OdUInt32> next(m_columnStarts.begin(), m_columnStarts.end() - 1);
   for (std::size_t slot = 0; slot < m_positions.size(); ++slot)
-    m_columnEntries[next[cellOf[slot]]++] = ColumnEntry{m_positions[slot], static_cast<OdUInt32>(slot)};
+    m_columnEntries[next[cellOf(m_positions[slot])]++] = ColumnEntry{m_positions[slot], static_cast<OdUInt32>(slot)};
   for (std::size_t c = 0; c < cells; ++c) {
-    ColumnEntry* const first = m_columnEntries.data() + m_columnStarts[c];
-    ColumnEntry* const last = m_columnEntries.data() + m_columnStarts[c + 1];
+    ColumnEntry* const first = m_columnEntries.get() + m_columnStarts[c];
+    ColumnEntry* const last = m_columnEntries.get() + m_columnStarts[c + 1];
     if (last - first > 1)
       std::sort(first, last, [](const ColumnEntry& a, const ColumnEntry& b) { return a.position.z < b.position.z; });
   }
+  // Reading a column costs less than copying a node, and there are more nodes than points.
+  m_wideColumnsLeft.store(static_cast<std::ptrdiff_t>(m_positions.size()), std::memory_order_relaxed);
 }
 
 // The column holding coordinate v, never decreasing as v grows.
@@ -284,51 +314,60 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
 }
 
 bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
-                                               const OdGePoint3d& Q) const {
+                                               const OdGePoint3d& Q) {
   const OdGePoint3d& origin = m_columnOrigin;
   // Every point isInside can pass lies between these, whatever the rounding.
   const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
   const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };
   const OdUInt32 x0 = column(below(q.x), origin.x), x1 = column(above(Q.x), origin.x);
   const OdUInt32 y0 = column(below(q.y), origin.y), y1 = column(above(Q.y), origin.y);
-  if (std::size_t(x1 - x0 + 1) * (y1 - y0 + 1) > kMostColumnsSearched) return false;
+  const std::size_t spanned = std::size_t(x1 - x0 + 1) * (y1 - y0 + 1);
+  // A cube over many columns is left to the walk once the nodes are copied; before, reading
+  // the columns of a few such cubes costs less than copying every node for them.
+  if (spanned > kMostColumnsSearched &&
+      (m_nodesCopied.load(std::memory_order_acquire) ||
+       m_wideColumnsLeft.fetch_sub(static_cast<std::ptrdiff_t>(spanned), std::memory_order_relaxed) <
+           static_cast<std::ptrdiff_t>(spanned)))
+    return false;
   const double bottom = below(q.z), top = above(Q.z);
-  // The entries of each column at the cube's heights, and how many they are together.
-  struct Run {
-    const ColumnEntry* first;
-    const ColumnEntry* last;
-  };
-  Run runs[kMostColumnsSearched];
-  std::size_t runCount = 0, candidates = 0;
-  const ColumnEntry* const entries = m_columnEntries.data();
-  const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
-  const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
-  for (OdUInt32 y = y0; y <= y1; ++y) {
-    for (OdUInt32 x = x0; x <= x1; ++x) {
-      const std::size_t c = std::size_t(y) * m_columns + x;
-      Run run{entries + m_columnStarts[c], entries + m_columnStarts[c + 1]};
-      if (run.last - run.first > kShortColumn) {
-        run.first = std::lower_bound(run.first, run.last, bottom, lowerThan);
-        run.last = std::upper_bound(run.first, run.last, top, higherThan);
-      }
-      candidates += static_cast<std::size_t>(run.last - run.first);
-      if (candidates > kMostCandidates) return false;
-      runs[runCount++] = run;
-    }
-  }
   const OdGePoint3d low = moved(q, -kTolerance);
   const OdGePoint3d high = moved(Q, kTolerance);
-  const std::size_t before = slots.size();
-  for (std::size_t k = 0; k < runCount; ++k) {
-    for (const ColumnEntry* entry = runs[k].first; entry != runs[k].last; ++entry) {
+  const ColumnEntry* const entries = m_columnEntries.get();
+  const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
+  const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
+  // Every candidate is written and only the ones inside kept, with no branch on the test:
+  // about half of them pass, in no pattern a branch could learn.
+  OdUInt32 found[kMostCandidates];
+  std::size_t candidates = 0, foundCount = 0;
+  bool rounded = false;
+  const auto scan = [&](const ColumnEntry* first, const ColumnEntry* last) {
+    candidates += static_cast<std::size_t>(last - first);
+    if (candidates > kMostCandidates) return false;
+    for (const ColumnEntry* entry = first; entry != last; ++entry) {
       const OdGePoint3d& r = entry->position;
-      if (r.z < bottom || r.z > top || !isInside(r, q, Q)) continue;
-      if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) {
-        slots.resize(before);
-        return false;
-      }
-      slots.push_back(entry->slot);
+      const bool inside = !(r.z < bottom) & !(r.z > top) & isInside(r, q, Q);
+      rounded |= inside & ((r.x < low.x) | (r.y < low.y) | (r.z < low.z) | (r.x > high.x) | (r.y > high.y) |
+                           (r.z > high.z));
+      found[foundCount] = entry->slot;
+      foundCount += inside ? 1u : 0u;
+    }
+    return true;
+  };
+  for (OdUInt32 y = y0; y <= y1; ++y) {
+    const OdUInt32* const starts = m_columnStarts.data() + std::size_t(y) * m_columns;
+    for (OdUInt32 x = x0; x <= x1;) {
+      // Short columns side by side lie one after another: one run reads them all.
+      const OdUInt32 stretch = x;
+      while (x <= x1 && starts[x + 1] - starts[x] <= OdUInt32(kShortColumn)) ++x;
+      if (!scan(entries + starts[stretch], entries + starts[x])) return false;
+      if (x > x1) break;
+      // A longer column is narrowed to the cube's heights first.
+      const ColumnEntry* const first = std::lower_bound(entries + starts[x], entries + starts[x + 1], bottom, lowerThan);
+      if (!scan(first, std::upper_bound(first, entries + starts[x + 1], top, higherThan))) return false;
+      ++x;
     }
   }
+  if (rounded) return false;
+  slots.insert(slots.end(), found, found + foundCount);
   return true;
 }

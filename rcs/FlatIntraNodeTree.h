@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -68,10 +69,11 @@ class OdRcsFlatIntraNodeTree {
   // Columns along x and along y of the index; 0 without one.
   OdUInt32 columnsPerAxis() const { return m_columns; }
 
-  // The search's test of a point against the cube, with the tolerance of the cell test.
+  // The search's test of a point against the cube, with the tolerance of the cell test. All six
+  // compares are made, without a branch: a scan of many points would mispredict most of them.
   static bool isInside(const OdGePoint3d& r, const OdGePoint3d& q, const OdGePoint3d& Q) {
-    return r.x + kTolerance >= q.x && r.y + kTolerance >= q.y && r.z + kTolerance >= q.z &&
-           Q.x >= r.x - kTolerance && Q.y >= r.y - kTolerance && Q.z >= r.z - kTolerance;
+    return (r.x + kTolerance >= q.x) & (r.y + kTolerance >= q.y) & (r.z + kTolerance >= q.z) &
+           (Q.x >= r.x - kTolerance) & (Q.y >= r.y - kTolerance) & (Q.z >= r.z - kTolerance);
   }
 
   static constexpr double kTolerance = 1e-10;
@@ -100,7 +102,7 @@ class OdRcsFlatIntraNodeTree {
                OdArray<OdUInt32>& queue);
   OdUInt32 column(double v, double origin) const;
   // False, with slots as it was, when the walk must decide.
-  bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q) const;
+  bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q);
 
   const OdRcsNodeOfIntraNodeTree* m_root = nullptr;
   OdUInt32 m_nodeCount = 0;
@@ -120,5 +122,7 @@ class OdRcsFlatIntraNodeTree {
   OdGePoint3d m_columnOrigin;       // the lowest coordinates of the kept points
   double m_columnSlack = 0.0;       // more than the cube test's tolerance and rounding
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
-  OdArray<ColumnEntry> m_columnEntries;  // by column (y-major), then height
+  std::unique_ptr<ColumnEntry[]> m_columnEntries;  // by column (y-major), then height
+  // Columns the searches of cubes over many columns may still read before the nodes are copied.
+  std::atomic<std::ptrdiff_t> m_wideColumnsLeft{0};
 };

@@ -19,6 +19,8 @@ namespace {
 constexpr OdUInt32 kZeroWordSize = 4;
 constexpr double kMillimetresPerMetre = 1000.0;
 constexpr double kFarthestCentreDistance = 9999.0;
+// Insertions between asking for a point's record and inserting it.
+constexpr std::size_t kPrefetchAhead = 16;
 
 OdUInt32 childCount(const OdRcsOctreeNode* node) {
   OdUInt32 count = 0;
@@ -113,7 +115,9 @@ OdRcsIntraNodeArray OdRcsVoxelBuilder::buildTree() {
 void OdRcsVoxelBuilder::insertInOrder(OdRcsNodeOfIntraNodeTree* top, const OdArray<OdUInt32>& order, bool resumable,
                                       OdRcsIntraNodePool& pool, OdRcsIntraNodeArray& several) {
   OdRcsNodeOfIntraNodeTree* leaf = top;
-  for (const OdUInt32 index : order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kPrefetchAhead < order.size()) odrcsPrefetchCoordinates(points[order[i + kPrefetchAhead]]);
+    const OdUInt32 index = order[i];
     OdRcsNodeOfIntraNodeTree* from = top;
     if (resumable) {
       const OdRcsWorkPoint& point = points.at(index);
@@ -340,6 +344,8 @@ void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNod
     return;
   }
   // No depth limit here: cells keep splitting until they are small enough.
+  for (const OdUInt32 index : leaf->pointIndices())
+    if (index < points.size()) odrcsPrefetchCoordinates(points[index]);
   for (const OdUInt32 index : leaf->pointIndices()) {
     const OdRcsWorkPoint& point = points.at(index);
     OdGeExtents3d cube;

@@ -23,6 +23,17 @@ struct OdRcsWorkPoint {
 constexpr OdUInt32 kRcsWorkPointSize = 40;
 static_assert(sizeof(OdRcsWorkPoint) == kRcsWorkPointSize, "a work point is 40 bytes");
 
+// Asks for the record's coordinates to be brought into the cache before they are read: the
+// voxel's points are shuffled, so a walk in space reads them at random. A hint only.
+inline void odrcsPrefetchCoordinates(const OdRcsWorkPoint& point) {
+#if defined(__GNUC__)
+  __builtin_prefetch(&point.x);
+  __builtin_prefetch(&point.z);  // the record may straddle two cache lines
+#else
+  (void)point;
+#endif
+}
+
 // Writes the 40 bytes of a record at the stream's position.
 void odrcsWriteWorkPoint(const OdRcsWorkPoint& point, OdStreamBuf& stream);
 

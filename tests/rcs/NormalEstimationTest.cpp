@@ -415,29 +415,35 @@ struct ColumnCase {
   bool someOutside;  // a few points just outside the cube: the walk must decide
 };
 
-class ColumnSearch : public NormalEstimation, public ::testing::WithParamInterface<ColumnCase> {};
+class ColumnSearch : public NormalEstimation, public ::testing::WithParamInterface<ColumnCase> {
+ protected:
+  // Builds the tree of the case's cloud, drawing its points from engine.
+  void prepareCloud(std::mt19937& engine) {
+    const ColumnCase& c = GetParam();
+    std::vector<OdRcsWorkPoint> points;
+    const auto at = [&](double x, double y, double z) {
+      return workPoint(c.corner.x + x, c.corner.y + y, c.corner.z + z);
+    };
+    if (c.cloud == Cloud::kFaces) {
+      std::uniform_int_distribution<int> face(0, 64);
+      for (int i = 0; i < 3000; ++i)
+        points.push_back(at(face(engine) * c.side / 64, face(engine) * c.side / 64, face(engine) * c.side / 64));
+    } else if (c.cloud == Cloud::kMixed) {
+      for (const OdRcsWorkPoint& p : mixedCloud()) points.push_back(at(p.x * c.side / 2.25, p.y * c.side / 2.25, p.z * c.side / 2.25));
+    } else {
+      for (const OdRcsWorkPoint& p : c.cloud == Cloud::kFloor ? denseFloor(c.side) : falloffScan(c.side))
+        points.push_back(at(p.x, p.y, p.z));
+    }
+    if (c.someOutside)
+      for (int i = 0; i < 5; ++i) points.push_back(at(c.side * (1.004 + 0.001 * i), c.side * 0.5, c.side * 0.1 * i));
+    prepare(points, c.side, c.corner);
+  }
+};
 
 TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
   const ColumnCase& c = GetParam();
   std::mt19937 engine(41);
-  std::vector<OdRcsWorkPoint> points;
-  const auto at = [&](double x, double y, double z) {
-    return workPoint(c.corner.x + x, c.corner.y + y, c.corner.z + z);
-  };
-  if (c.cloud == Cloud::kFaces) {
-    std::uniform_int_distribution<int> face(0, 64);
-    for (int i = 0; i < 3000; ++i)
-      points.push_back(at(face(engine) * c.side / 64, face(engine) * c.side / 64, face(engine) * c.side / 64));
-  } else if (c.cloud == Cloud::kMixed) {
-    for (const OdRcsWorkPoint& p : mixedCloud()) points.push_back(at(p.x * c.side / 2.25, p.y * c.side / 2.25, p.z * c.side / 2.25));
-  } else {
-    for (const OdRcsWorkPoint& p : c.cloud == Cloud::kFloor ? denseFloor(c.side) : falloffScan(c.side))
-      points.push_back(at(p.x, p.y, p.z));
-  }
-  if (c.someOutside)
-    for (int i = 0; i < 5; ++i) points.push_back(at(c.side * (1.004 + 0.001 * i), c.side * 0.5, c.side * 0.1 * i));
-  prepare(points, c.side, c.corner);
-
+  prepareCloud(engine);
   const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
   OdRcsFlatIntraNodeTree walked, indexed;
   walked.build(OdRcsVoxelBuilderProbe::root(m_builder), loaded);
@@ -484,6 +490,43 @@ TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
       OdRcsFlatIntraNodeTree::sortSlots(unordered, 1);
       ASSERT_EQ(unordered.size(), expected.size() + 1);
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), unordered.begin() + 1)) << c.name << " " << i;
+    }
+  }
+}
+
+// Before any search has walked the tree, a cube over more columns than a search usually reads
+// is still looked up in the columns, as long as their number stays below the kept points'.
+TEST_P(ColumnSearch, cubes_over_many_columns_find_what_the_walk_finds_before_any_walk) {
+  const ColumnCase& c = GetParam();
+  if (c.someOutside) return;  // no columns: every search walks
+  std::mt19937 engine(53);
+  prepareCloud(engine);
+  const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
+  OdRcsFlatIntraNodeTree walked;
+  walked.build(OdRcsVoxelBuilderProbe::root(m_builder), loaded);
+  OdGeExtents3d occupied;
+  for (OdUInt32 k = 0; k < walked.pointCount(); ++k) occupied.addPoint(walked.position(k));
+  const double cell = c.side / std::pow(2.0, walked.deepestLevel() - 1.0);
+  std::uniform_int_distribution<OdUInt32> slot(0, walked.pointCount() - 1);
+  std::uniform_real_distribution<double> across(8.0, 14.0);
+  for (int round = 0; round < 40; ++round) {
+    // A fresh copy for every few cubes, so that the columns' allowance is not spent.
+    OdRcsFlatIntraNodeTree indexed;
+    indexed.build(OdRcsVoxelBuilderProbe::root(m_builder), loaded);
+    indexed.indexColumns(cell);
+    ASSERT_GT(indexed.columnsPerAxis(), 0u);
+    const OdGeVector3d extent = occupied.maxPoint() - occupied.minPoint();
+    const double width = std::max(extent.x, extent.y) / indexed.columnsPerAxis();
+    for (int i = 0; i < 3; ++i) {
+      const OdUInt32 from = slot(engine);
+      const OdGePoint3d& p = walked.position(from);
+      // From 17 to 29 columns along each axis: more than a search usually reads.
+      const double u = width * across(engine);
+      const OdGePoint3d q(p.x - u, p.y - u, p.z - u), Q(p.x + u, p.y + u, p.z + u);
+      OdArray<OdUInt32> expected, got;
+      gatherInSlotOrder(walked, expected, from, q, Q);
+      gatherInSlotOrder(indexed, got, from, q, Q);
+      ASSERT_EQ(got, expected) << c.name << " round " << round << " cube " << i;
     }
   }
 }
