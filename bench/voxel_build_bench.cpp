@@ -112,6 +112,7 @@ void BM_InnerTree(benchmark::State& state) {
     OdRcsVoxelBuilderProbe::points(builder).assign(points.begin(), points.end());
     OdRcsVoxelBuilderProbe::buildFinishedTree(builder);
     benchmark::DoNotOptimize(OdRcsVoxelBuilderProbe::root(builder));
+    OdRcsVoxelBuilderProbe::dropRefinedTree(builder);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }

@@ -63,6 +63,8 @@ struct OdRcsVoxelBuilderProbe {
     return b.collapseSingleChildren();
   }
   static void thinAndOrder(B& b) { b.thinAndOrder(); }
+  // Lets the pool take a tree of buildFinishedTree back whole, as the build does once done.
+  static void dropRefinedTree(B& b) { b.dropRefinedTree(); }
   // The normals and the ordering over a flat copy of the standing tree, which stays.
   static OdUInt32 estimateNormals(B& b) {
     OdRcsFlatIntraNodeTree tree;
