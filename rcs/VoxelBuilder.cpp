@@ -217,10 +217,6 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::newChild(OdRcsNodeOfIntraNodeTree* 
   return child;
 }
 
-OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index) {
-  return insertFrom(node, index, nodePool);
-}
-
 OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index,
                                                         OdRcsIntraNodePool& pool) {
   while (!node->isLeaf()) {
@@ -236,21 +232,6 @@ OdRcsNodeOfIntraNodeTree* OdRcsVoxelBuilder::insertFrom(OdRcsNodeOfIntraNodeTree
   }
   node->addPointIndex(index);
   return node;
-}
-
-bool OdRcsVoxelBuilder::collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) {
-  walkCollecting(test, out);
-  return !out.empty();
-}
-
-OdUInt32 OdRcsVoxelBuilder::walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*),
-                                           OdRcsIntraNodeArray& out) const {
-  out.clear();
-  OdRcsIntraNodeArray queue;
-  odrcsWalkBreadthFirst(treeRoot.get(), queue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
-    if (node->isLeaf() && test(node)) out.push_back(node);
-  });
-  return static_cast<OdUInt32>(queue.size());
 }
 
 bool OdRcsVoxelBuilder::hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node) {
@@ -335,8 +316,6 @@ void OdRcsVoxelBuilder::dropRefinedTree() {
   nodePool.clear();
   partPools.clear();
 }
-
-void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf) { refineLeaf(leaf, nodePool); }
 
 void OdRcsVoxelBuilder::refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool) {
   if (!(leaf->side() > minCell)) {

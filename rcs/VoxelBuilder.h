@@ -60,11 +60,8 @@ class OdRcsVoxelBuilder {
   }
 
   // The steps of buildVoxel, in the order it runs them; each hands the next what it needs.
-  // Empties out, then appends every leaf passing the test, breadth-first; true when any did.
-  bool collectLeaves(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out);
   static bool hasSeveralPoints(const OdRcsNodeOfIntraNodeTree* node);
   static bool isCollapsible(const OdRcsNodeOfIntraNodeTree* node);
-  void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf);
   // Returns the number of nodes the tree is left with.
   OdUInt32 collapseSingleChildren();
   // The normals of the kept points of tree, the flat copy of the finished inner tree.
@@ -85,8 +82,6 @@ class OdRcsVoxelBuilder {
   // Folds the leaves listed and the parents their folds make collapsible, stopping at stop;
   // returns the number of folds.
   OdUInt32 foldUp(OdRcsIntraNodeArray& leaves, const OdRcsNodeOfIntraNodeTree* stop);
-  // collectLeaves' walk; returns the number of nodes it met.
-  OdUInt32 walkCollecting(bool (*test)(const OdRcsNodeOfIntraNodeTree*), OdRcsIntraNodeArray& out) const;
   // The loaded points thinned on the inner tree, with normals, in final order: every step
   // of buildVoxel but the files'.
   void thinAndOrder();
@@ -101,7 +96,6 @@ class OdRcsVoxelBuilder {
   // The same for every point, on several threads below the first kSharedTreeDepth levels.
   void insertInParts(OdRcsIntraNodeArray& several);
   // Inserts the point from node, which its descent from the root passes; returns the leaf reached.
-  OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index);
   OdRcsNodeOfIntraNodeTree* insertFrom(OdRcsNodeOfIntraNodeTree* node, OdUInt32 index, OdRcsIntraNodePool& pool);
   // Refines the leaves listed, and the leaves their refinement makes, down to one point each.
   void refineTree(OdRcsIntraNodeArray leaves);

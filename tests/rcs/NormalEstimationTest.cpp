@@ -282,7 +282,7 @@ TEST_F(NormalEstimation, gathers_exactly_the_points_inside_the_cube_with_toleran
   prepare(points);
   // Points that shared a fine cell with another may have been dropped: only kept ones count.
   OdRcsIntraNodeArray leaves;
-  m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
+  OdRcsVoxelBuilderProbe::collectLeaves(m_builder, [](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
   std::set<OdUInt32> kept;
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) kept.insert(leaf->pointIndices().begin(), leaf->pointIndices().end());
 
@@ -606,7 +606,7 @@ TEST_P(NormalsOfClouds, normals_match_a_plain_search_with_every_cube_size) {
   const OdUInt32 deepest = OdRcsVoxelBuilderProbe::estimateNormals(m_builder);
   const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
   OdRcsIntraNodeArray leaves;
-  m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
+  OdRcsVoxelBuilderProbe::collectLeaves(m_builder, [](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
   const double cell = c.side / std::pow(2.0, deepest - 1.0);
   std::size_t checked = 0;
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {

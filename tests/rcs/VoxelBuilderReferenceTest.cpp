@@ -195,8 +195,8 @@ OdUInt32 buildPlainly(OdRcsVoxelBuilder& plain, const Cloud& cloud) {
   Probe::makeRoot(plain, cloud.cube);
   for (OdUInt32 i = 0; i < cloud.points.size(); ++i) Probe::insertPoint(plain, i);
   OdRcsIntraNodeArray leaves;
-  while (plain.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves))
-    for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) plain.refineLeaf(leaf);
+  while (Probe::collectLeaves(plain, &OdRcsVoxelBuilder::hasSeveralPoints, leaves))
+    for (OdRcsNodeOfIntraNodeTree* const leaf : leaves) Probe::refineLeaf(plain, leaf);
   return plain.collapseSingleChildren();
 }
 
@@ -229,7 +229,7 @@ TEST_P(AgainstPlainRules, normals_are_those_of_a_search_with_every_cube_size) {
   const OdUInt32 deepest = Probe::estimateNormals(m_builder);
   const OdRcsWorkPointArray& points = Probe::points(m_builder);
   OdRcsIntraNodeArray leaves;
-  m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree* leaf) { return leaf->pointIndexCount() > 0; }, leaves);
+  Probe::collectLeaves(m_builder, [](const OdRcsNodeOfIntraNodeTree* leaf) { return leaf->pointIndexCount() > 0; }, leaves);
   const double side = GetParam().cube.maxPoint().x - GetParam().cube.minPoint().x;
   const double cell = side / std::pow(2.0, deepest - 1.0);
   for (const OdRcsNodeOfIntraNodeTree* leaf : leaves) {

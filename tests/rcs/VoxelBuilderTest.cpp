@@ -226,7 +226,7 @@ class InnerTree : public ::testing::Test {
   // The leaf that holds index, and its depth.
   const OdRcsNodeOfIntraNodeTree* leafOf(OdUInt32 index) {
     OdRcsIntraNodeArray leaves;
-    m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
+    Probe::collectLeaves(m_builder, [](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves);
     for (const OdRcsNodeOfIntraNodeTree* leaf : leaves)
       if (leaf->pointIndices().contains(index)) return leaf;
     return nullptr;
@@ -291,7 +291,7 @@ TEST_F(InnerTree, refining_a_small_cell_keeps_the_first_of_equally_near_points) 
       Probe::makeRoot(m_builder, OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(0.002, 0.002, 0.002)));
   leaf->setLeaf(true);
   for (OdUInt32 i : {2u, 1u, 0u}) leaf->addPointIndex(i);
-  m_builder.refineLeaf(leaf);
+  Probe::refineLeaf(m_builder, leaf);
   ASSERT_EQ(leaf->pointIndexCount(), 1u);
   EXPECT_EQ(leaf->pointIndex(0), 1u);  // 1 and 0 lie 0.5 mm from the centre; 1 comes first in the list
   EXPECT_TRUE(leaf->isLeaf());
@@ -306,7 +306,7 @@ TEST_F(InnerTree, collapse_folds_chains_of_single_children_level_by_level_and_co
   const OdUInt32 nodesLeft = m_builder.collapseSingleChildren();
   EXPECT_EQ(nodesLeft, nodeCount(Probe::root(m_builder)));
   OdRcsIntraNodeArray collapsible;
-  EXPECT_FALSE(m_builder.collectLeaves(&OdRcsVoxelBuilder::isCollapsible, collapsible));
+  EXPECT_FALSE(Probe::collectLeaves(m_builder, &OdRcsVoxelBuilder::isCollapsible, collapsible));
   EXPECT_EQ(leafOf(0)->depth(), 1u);
   EXPECT_EQ(leafOf(1)->depth(), 1u);
   const OdRcsNodeOfIntraNodeTree* pairLeaf = leafOf(2);
@@ -357,12 +357,12 @@ TEST_F(InnerTree, collects_leaves_breadth_first_in_octant_order) {
   Probe::refineTree(m_builder);
   m_builder.collapseSingleChildren();
   OdRcsIntraNodeArray leaves;
-  ASSERT_TRUE(m_builder.collectLeaves([](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves));
+  ASSERT_TRUE(Probe::collectLeaves(m_builder, [](const OdRcsNodeOfIntraNodeTree*) { return true; }, leaves));
   ASSERT_EQ(leaves.size(), 3u);
   EXPECT_EQ(leaves[0]->pointIndex(0), 1u);  // octant 0
   EXPECT_EQ(leaves[1]->pointIndex(0), 2u);  // octant 4
   EXPECT_EQ(leaves[2]->pointIndex(0), 0u);  // octant 7
-  EXPECT_FALSE(m_builder.collectLeaves(&OdRcsVoxelBuilder::hasSeveralPoints, leaves));
+  EXPECT_FALSE(Probe::collectLeaves(m_builder, &OdRcsVoxelBuilder::hasSeveralPoints, leaves));
   EXPECT_TRUE(leaves.empty());
 }
 

@@ -44,7 +44,19 @@ struct OdRcsVoxelBuilderProbe {
   static void orderLoadedPoints(B& b) { b.orderedPoints = &b.points; }
 
   // One point down the tree from the root, as buildTree inserts it.
-  static void insertPoint(B& b, OdUInt32 index) { b.insertFrom(b.treeRoot.get(), index); }
+  static void insertPoint(B& b, OdUInt32 index) { b.insertFrom(b.treeRoot.get(), index, b.nodePool); }
+  // The leaf's points into its octants, one level, as the refinement splits a leaf.
+  static void refineLeaf(B& b, OdRcsNodeOfIntraNodeTree* leaf) { b.refineLeaf(leaf, b.nodePool); }
+  // Empties out, then appends every leaf of the tree passing the test, breadth-first; true when any did.
+  template <class Test>
+  static bool collectLeaves(const B& b, Test&& test, OdRcsIntraNodeArray& out) {
+    out.clear();
+    OdRcsIntraNodeArray queue;
+    odrcsWalkBreadthFirst(b.treeRoot.get(), queue, [&](OdRcsNodeOfIntraNodeTree* node, std::size_t) {
+      if (node->isLeaf() && test(node)) out.push_back(node);
+    });
+    return !out.empty();
+  }
   // The leaves the insertion left with several points.
   static OdRcsIntraNodeArray buildTree(B& b) { return b.buildTree(); }
   static bool admits(const B& b, const OdRcsNodeOfIntraNodeTree* node, const OdRcsWorkPoint& p) {
@@ -53,7 +65,7 @@ struct OdRcsVoxelBuilderProbe {
   // Refines the leaves with several points, however the tree was made.
   static void refineTree(B& b) {
     OdRcsIntraNodeArray leaves;
-    b.collectLeaves(&B::hasSeveralPoints, leaves);
+    collectLeaves(b, &B::hasSeveralPoints, leaves);
     b.refineTree(std::move(leaves));
   }
   // Insertion, refinement from the insertion's list and the collapse, as buildVoxel runs them;
