@@ -97,7 +97,8 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   // Every node split, with its children in the order its records first reach them.
   typedef std::unordered_map<const OdRcsNodeOfMainOctree*, std::vector<OdRcsNodeOfMainOctree*>> SplitOrder;
   void splitVoxel(OdRcsNodeOfMainOctree* voxel, SplitTree& tree, SplitOrder& order);
-  bool countNextLevel(SplitTree& tree, SplitOrder& order);
+  bool countNextLevels(SplitTree& tree, SplitOrder& order);
+  void makeCountedChildren(SplitTree& tree, SplitOrder& order, OdUInt32 parentAt, OdUInt32 slot);
   void placeSplitRound(SplitTree& tree, OdUInt64 first, OdUInt32 records);
   void orderVoxelsAsPasses(const SplitOrder& childrenInOrder);
   OdRcsNodeOfMainOctree* newVoxelChild(OdRcsNodeOfMainOctree* parent, OdUInt8 octant,

@@ -13,7 +13,7 @@
 
 // An overfull voxel is split into its eight octants, and each octant that is still overfull is
 // split again, pass after pass. The passes are not run one by one here: the counts of every
-// level are found first by reading the voxel's file (a read per level, on all threads), and then
+// level are found first by reading the voxel's file (a read per two levels, on all threads), and then
 // its records go once, in file order, to the voxels the passes would have left them in. Every
 // voxel gets the same records in the same order, and the voxel list is put in the order the
 // passes would have given it.
@@ -26,6 +26,7 @@ constexpr OdUInt32 kReadBlockRecords = 4096;
 constexpr OdUInt32 kMergeBatch = 1000;   // near-duplicates are compared within this many records
 constexpr OdUInt32 kMergeDepth = 8;      // from this depth a split into one octant merges
 constexpr OdUInt32 kNone = std::numeric_limits<OdUInt32>::max();
+constexpr OdUInt32 kSlotsPerNode = 8 + 8 * 8;  // a counted node's octants, then theirs
 
 double distanceSquared(const OdRcsWorkPoint& a, const OdRcsWorkPoint& b) {
   return odrcsSquaredLength(a.x - b.x, a.y - b.y, a.z - b.z);
@@ -168,7 +169,7 @@ void OdPointCloudConverterImpl::splitVoxel(OdRcsNodeOfMainOctree* voxel, SplitTr
   } catch (const std::bad_alloc&) {
     throw OdError(eOutOfMemory);
   }
-  while (countNextLevel(tree, order)) {
+  while (countNextLevels(tree, order)) {
   }
   for (OdUInt32 at = 0; at < tree.table.size(); ++at) {
     SplitNode& node = tree.table[at];
@@ -183,17 +184,18 @@ void OdPointCloudConverterImpl::splitVoxel(OdRcsNodeOfMainOctree* voxel, SplitTr
   deletion.release();
 }
 
-// Counts the records in the octants of every split node whose children are not known yet, makes
-// those children and decides which of them the next pass splits; false when there were none.
-bool OdPointCloudConverterImpl::countNextLevel(SplitTree& tree, SplitOrder& order) {
+// Counts the records in the octants of every split node whose children are not known yet, and
+// in the octants of those octants: makes the children and decides which of them the passes
+// split, and of those the children too, two levels a read. False when there were none.
+bool OdPointCloudConverterImpl::countNextLevels(SplitTree& tree, SplitOrder& order) {
   std::vector<OdUInt32> counting;
   for (OdUInt32 at = 0; at < tree.table.size(); ++at)
     if (tree.table[at].split && !tree.table[at].counted) {
-      tree.table[at].slotBase = static_cast<OdUInt32>(counting.size() * 8);
+      tree.table[at].slotBase = static_cast<OdUInt32>(counting.size() * kSlotsPerNode);
       counting.push_back(at);
     }
   if (counting.empty()) return false;
-  const std::size_t slots = counting.size() * 8;
+  const std::size_t slots = counting.size() * kSlotsPerNode;
   try {
     for (SplitSlice& slice : tree.slices) {
       slice.counts.assign(slots, 0);
@@ -206,72 +208,90 @@ bool OdPointCloudConverterImpl::countNextLevel(SplitTree& tree, SplitOrder& orde
   }
   odrcsRunTasks(tree.slices.size(), [&](std::size_t s) {
     SplitSlice& slice = tree.slices[s];
+    const auto count = [&slice](std::size_t slot, OdUInt64 record, const OdRcsWorkPoint& point,
+                                const OdGeExtents3d& cube) {
+      if (slice.counts[slot]++ == 0) {
+        slice.firsts[slot] = record;
+        slice.cubes[slot] = cube;
+      }
+      slice.boxes[slot].addPoint(OdGePoint3d(point.x, point.y, point.z));
+    };
     const OdStreamBufPtr in = odrcsOpenForReading(tree.voxel->filePath());
     in->seek(static_cast<OdInt64>(slice.begin * kRcsWorkPointSize), kSeekFromStart);
     OdRcsWorkPoint block[kReadBlockRecords];
     for (OdUInt64 i = slice.begin; i < slice.end;) {
-      const OdUInt32 count = static_cast<OdUInt32>(std::min<OdUInt64>(slice.end - i, kReadBlockRecords));
-      odrcsReadWorkPoints(block, count, *in);
-      for (OdUInt32 b = 0; b < count; ++b, ++i) {
+      const OdUInt32 records = static_cast<OdUInt32>(std::min<OdUInt64>(slice.end - i, kReadBlockRecords));
+      odrcsReadWorkPoints(block, records, *in);
+      for (OdUInt32 b = 0; b < records; ++b, ++i) {
+        const OdRcsWorkPoint& point = block[b];
         OdUInt8 octant = 0;
         OdGeExtents3d cube;
-        const SplitNode& node = tree.table[tree.reach(block[b], octant, cube)];
+        const SplitNode& node = tree.table[tree.reach(point, octant, cube)];
         if (!node.split) continue;
-        const std::size_t slot = node.slotBase + octant;
-        if (slice.counts[slot]++ == 0) {
-          slice.firsts[slot] = i;
-          slice.cubes[slot] = cube;
-        }
-        slice.boxes[slot].addPoint(OdGePoint3d(block[b].x, block[b].y, block[b].z));
+        OdGeExtents3d innerCube;
+        const OdUInt8 inner = OdRcsOctreeNode::childOctant(cube, point.x, point.y, point.z, innerCube);
+        count(node.slotBase + octant, i, point, cube);
+        count(node.slotBase + 8 + octant * 8 + inner, i, point, innerCube);
       }
     }
   });
 
   for (const OdUInt32 parentAt : counting) {
-    struct Found {
-      OdUInt8 octant;
-      OdUInt64 count;
-      OdUInt64 first;
-      OdGeExtents3d box;
-      OdGeExtents3d cube;
-    };
-    std::vector<Found> found;
+    const OdUInt32 base = tree.table[parentAt].slotBase;
+    makeCountedChildren(tree, order, parentAt, base);
     for (OdUInt8 octant = 0; octant < 8; ++octant) {
-      Found child{octant, 0, 0, OdGeExtents3d(), OdGeExtents3d()};
-      const std::size_t slot = tree.table[parentAt].slotBase + octant;
-      for (const SplitSlice& slice : tree.slices) {
-        if (slice.counts[slot] == 0) continue;
-        if (child.count == 0) {
-          child.first = slice.firsts[slot];
-          child.cube = slice.cubes[slot];
-        }
-        child.count += slice.counts[slot];
-        child.box.addExt(slice.boxes[slot]);
-      }
-      if (child.count > 0) found.push_back(child);
+      const OdUInt32 childAt = tree.table[parentAt].children[octant];
+      if (childAt != kNone && tree.table[childAt].split) makeCountedChildren(tree, order, childAt, base + 8 + octant * 8);
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.first < b.first; });
-    OdRcsNodeOfMainOctree* const parent = tree.table[parentAt].node;
-    const bool merges = parent->depth() >= kMergeDepth && found.size() == 1;
-    std::vector<OdRcsNodeOfMainOctree*>& children = order[parent];
-    for (const Found& child : found) {
-      OdRcsNodeOfMainOctree* const node = parent->addChild(child.octant, child.cube);
-      node->setLeaf(true);
-      node->countPoints(child.count, child.box);
-      children.push_back(node);
-      SplitNode entry;
-      entry.node = node;
-      entry.first = child.first;
-      entry.split = !merges && child.count >= kSplitThreshold;
-      if (entry.split) node->setLeaf(false);
-      if (merges) tree.merging.push_back(node);
-      tree.table[parentAt].children[child.octant] = static_cast<OdUInt32>(tree.table.size());
-      tree.table.push_back(entry);
-    }
-    parent->setLeaf(false);
-    tree.table[parentAt].counted = true;
   }
   return true;
+}
+
+// Makes the children of the split node at parentAt from the counts in the slots from slot on,
+// one an octant, and decides which of them the passes split.
+void OdPointCloudConverterImpl::makeCountedChildren(SplitTree& tree, SplitOrder& order, OdUInt32 parentAt,
+                                                    OdUInt32 slot) {
+  struct Found {
+    OdUInt8 octant;
+    OdUInt64 count;
+    OdUInt64 first;
+    OdGeExtents3d box;
+    OdGeExtents3d cube;
+  };
+  std::vector<Found> found;
+  for (OdUInt8 octant = 0; octant < 8; ++octant) {
+    Found child{octant, 0, 0, OdGeExtents3d(), OdGeExtents3d()};
+    for (const SplitSlice& slice : tree.slices) {
+      if (slice.counts[slot + octant] == 0) continue;
+      if (child.count == 0) {
+        child.first = slice.firsts[slot + octant];
+        child.cube = slice.cubes[slot + octant];
+      }
+      child.count += slice.counts[slot + octant];
+      child.box.addExt(slice.boxes[slot + octant]);
+    }
+    if (child.count > 0) found.push_back(child);
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.first < b.first; });
+  OdRcsNodeOfMainOctree* const parent = tree.table[parentAt].node;
+  const bool merges = parent->depth() >= kMergeDepth && found.size() == 1;
+  std::vector<OdRcsNodeOfMainOctree*>& children = order[parent];
+  for (const Found& child : found) {
+    OdRcsNodeOfMainOctree* const node = parent->addChild(child.octant, child.cube);
+    node->setLeaf(true);
+    node->countPoints(child.count, child.box);
+    children.push_back(node);
+    SplitNode entry;
+    entry.node = node;
+    entry.first = child.first;
+    entry.split = !merges && child.count >= kSplitThreshold;
+    if (entry.split) node->setLeaf(false);
+    if (merges) tree.merging.push_back(node);
+    tree.table[parentAt].children[child.octant] = static_cast<OdUInt32>(tree.table.size());
+    tree.table.push_back(entry);
+  }
+  parent->setLeaf(false);
+  tree.table[parentAt].counted = true;
 }
 
 // Places the voxel's records [first, first + records): each record's target, the records listed
