@@ -16,7 +16,15 @@ namespace {
 
 // Runs of records large enough to share out among the threads that decode them.
 constexpr uint32_t kInputBufferBytes = 32u << 20;
-constexpr size_t kRecordsPerTask = 65536;
+constexpr size_t kMaxRecordsPerTask = 65536;
+// A LAZ run is one decoded chunk group of some 50,000 records: it is still shared out over the
+// threads, in tasks no smaller than this, so that the calling thread does not convert it alone.
+constexpr size_t kMinRecordsPerTask = 4096;
+
+size_t recordsPerTask(size_t count, size_t threads) {
+  const size_t even = (count + threads - 1) / threads;
+  return std::min(kMaxRecordsPerTask, std::max(kMinRecordsPerTask, even));
+}
 
 // Only files of more than this many points report progress while loading.
 constexpr int64_t kProgressMinimumPoints = 100;
@@ -92,10 +100,11 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   for (size_t count = reader.readRecords(run); count > 0; count = reader.readRecords(run)) {
     count = std::min(count, records.size() - base - loaded);
     PtsPoint* const into = records.data() + base + loaded;
-    odrcsRunTasks((count + kRecordsPerTask - 1) / kRecordsPerTask, [&](size_t task) {
+    const size_t perTask = recordsPerTask(count, threads);
+    odrcsRunTasks((count + perTask - 1) / perTask, [&](size_t task) {
       las::LasPoint point = reader.point();
-      const size_t last = std::min(count, (task + 1) * kRecordsPerTask);
-      for (size_t i = task * kRecordsPerTask; i < last; ++i) {
+      const size_t last = std::min(count, (task + 1) * perTask);
+      for (size_t i = task * perTask; i < last; ++i) {
         reader.decodeRecord(run + i * recordLength, point);
         into[i] = makeRecord(header, point, colourOn, intensity);
       }

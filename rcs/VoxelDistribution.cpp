@@ -13,6 +13,7 @@
 #include "RxKit.h"
 #include "SpatialRules.h"
 #include "SystemServices.h"
+#include "UninitialisedAllocator.h"
 
 namespace {
 
@@ -177,8 +178,9 @@ struct OdPointCloudConverterImpl::Distribution {
 
   // For the round being placed; the buffers serve every round in turn.
   OdUInt64 first = 0;                              // the file's record that points[0] holds
-  std::vector<OdRcsWorkPoint> points;              // in file order, in the local frame
-  std::vector<OdRcsNodeOfMainOctree*> target;      // each point's voxel; null when dropped
+  // Sized unwritten: the slices' threads read and set every element of their share.
+  std::vector<OdRcsWorkPoint, UninitialisedAllocator<OdRcsWorkPoint>> points;  // in file order, in the local frame
+  std::vector<OdRcsNodeOfMainOctree*, UninitialisedAllocator<OdRcsNodeOfMainOctree*>> target;  // each point's voxel; null when dropped
   std::vector<RoundSlice> slices;
   std::vector<OdRcsNodeOfMainOctree*> voxels;      // the voxels reached, in the order first reached
   std::vector<std::size_t> start;                  // voxel v's points are order[start[v]] .. order[start[v + 1] - 1]
