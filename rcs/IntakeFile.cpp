@@ -33,18 +33,19 @@ void spillChunk(const OdRcsSourcePointChunkList::Chunk& chunk, OdStreamBuf& out)
 
 }  // namespace
 
-OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer, bool dropWritten) {
+OdString odrcsWriteIntakeFile(OdRcsSourcePointChunkList& buffer,
+                              const std::function<void(OdRcsSourcePointChunkList::Chunk*)>& giveBack) {
   try {
     const OdString path = odrcsNewTempFileName();
     const OdStreamBufPtr out = odrxSystemServices()->createFile(path, kFileWrite, kShareReadWrite, kCreateAlways);
     odrcsWriteRecordCount(*out, buffer.total());
     for (auto* chunk = buffer.firstChunk(); chunk != nullptr;) {
       spillChunk(*chunk, *out);
-      if (!dropWritten) {
+      if (!giveBack) {
         chunk = chunk->next;
         continue;
       }
-      buffer.dropFirstChunk();
+      giveBack(buffer.detachFirstChunk());
       chunk = buffer.firstChunk();
     }
     out->flush();  // a failed final write shows here; the release that closes the file cannot report it

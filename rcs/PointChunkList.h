@@ -41,9 +41,13 @@ class OdRcsPointChunkList {
   }
 
   // Frees the first chunk and forgets its records; the others stay where they are.
-  void dropFirstChunk() {
+  void dropFirstChunk() { odrxFree(detachFirstChunk()); }
+
+  // Takes the first chunk out of the list, its records forgotten, and hands it to the caller,
+  // who frees it or gives it to a list of the same type with keepChunk; null when there is none.
+  Chunk* detachFirstChunk() {
     Chunk* const first = m_first;
-    if (first == nullptr) return;
+    if (first == nullptr) return nullptr;
     m_first = first->next;
     if (m_first != nullptr)
       m_first->prev = nullptr;
@@ -51,7 +55,19 @@ class OdRcsPointChunkList {
       m_last = nullptr;
     m_total -= first->used;
     --m_numChunks;
-    odrxFree(first);
+    return first;
+  }
+
+  // Frees the chunks kept for records that follow; the records stay.
+  void freeSpareChunks() {
+    freeChunks(m_spare);
+    m_spare = nullptr;
+  }
+
+  // Keeps a chunk detached from a list of the same capacity for the records that follow.
+  void keepChunk(Chunk* chunk) {
+    chunk->next = m_spare;
+    m_spare = chunk;
   }
 
   // Frees every chunk, kept ones included; the capacity stays.

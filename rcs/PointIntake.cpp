@@ -1,8 +1,10 @@
 // Stage 1 of the converter: every point of the data source, near duplicates dropped, into intake files.
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "IntakeFile.h"
+#include "OdAlloc.h"
 #include "OdError.h"
 #include "ParallelWork.h"
 #include "PointCloudConverterImpl.h"
@@ -34,6 +36,35 @@ void growExtents(OdGeExtents3d& box, const OdRcsSourcePoint& point) {
           OdGePoint3d(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z)));
 }
 
+// Chunks the spills have written, handed over for the buffer being filled to reuse: memory the
+// intake has touched already instead of fresh pages that fault one by one on the intake's thread.
+class WrittenChunks {
+ public:
+  using Chunk = OdRcsSourcePointChunkList::Chunk;
+  WrittenChunks() = default;
+  WrittenChunks(const WrittenChunks&) = delete;
+  WrittenChunks& operator=(const WrittenChunks&) = delete;
+  ~WrittenChunks() { free(takeAll()); }
+
+  void put(Chunk* chunk) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    chunk->next = m_head;
+    m_head = chunk;
+  }
+  // Every chunk put so far, linked by next.
+  Chunk* takeAll() {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_head, nullptr);
+  }
+  static void free(Chunk* chunk) {
+    while (chunk != nullptr) odrxFree(std::exchange(chunk, chunk->next));
+  }
+
+ private:
+  std::mutex m_lock;
+  Chunk* m_head = nullptr;
+};
+
 }  // namespace
 
 void OdPointCloudConverterImpl::readDataSource() {
@@ -50,6 +81,7 @@ void OdPointCloudConverterImpl::readDataSource() {
     OdString path;
     OdRcsBackgroundTask task;  // declared last: gone, and so waited for, first
   };
+  WrittenChunks written;  // declared before the spills: outlives every spill that hands chunks to it
   Spill spills[kSpillsInFlight];
   std::size_t next = 0;  // the slot of the next spill, and of the oldest one still pending
   bool spillFailed = false;
@@ -83,11 +115,22 @@ void OdPointCloudConverterImpl::readDataSource() {
       point.x *= factor;
       point.y *= factor;
       point.z *= factor;
-      if (!acceptPoint(point) || pointBuffer->total() < kSpillThreshold) continue;
+      if (!acceptPoint(point)) continue;
+      const OdRcsSourcePointChunkList::Chunk* const last = pointBuffer->lastChunk();
+      if (last->used == last->room) {
+        // The next point needs a chunk: the written ones come first.
+        for (WrittenChunks::Chunk* chunk = written.takeAll(); chunk != nullptr;)
+          pointBuffer->keepChunk(std::exchange(chunk, chunk->next));
+      }
+      if (pointBuffer->total() < kSpillThreshold) continue;
+      // Written chunks taken but not filled would lie idle two spills long: freed, they can serve elsewhere.
+      pointBuffer->freeSpareChunks();
       Spill& spill = spills[next];
       finish(spill, true);
       pointBuffer.swap(spill.buffer);
-      spill.task.start([&spill] { spill.path = odrcsWriteIntakeFile(*spill.buffer, true); });
+      spill.task.start([&spill, &written] {
+        spill.path = odrcsWriteIntakeFile(*spill.buffer, [&written](WrittenChunks::Chunk* chunk) { written.put(chunk); });
+      });
       next = (next + 1) % kSpillsInFlight;
     }
     finishAll(true);
@@ -124,6 +167,6 @@ bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& po
 }
 
 void OdPointCloudConverterImpl::spillPointsToTempFile() {
-  intakeFiles.append(odrcsWriteIntakeFile(*pointBuffer, false));
+  intakeFiles.append(odrcsWriteIntakeFile(*pointBuffer));
   pointBuffer->clearKeepingChunks();  // the next 2,000,000 points reuse them
 }

@@ -283,6 +283,8 @@ TEST_F(Intake, exactly_two_million_points_spill_once_and_leave_an_empty_last_fil
 
 // Full buffers are spilled while the next ones fill, more of them than are written at once:
 // the files still come in the order of the points.
+// The buffers after the first fill chunks the spills have written and handed back: every record of
+// every file is the point taken in at its place, none left over from the chunk's earlier use.
 TEST_F(Intake, spills_made_while_intake_goes_on_list_their_files_in_point_order) {
   static_assert(OdPointCloudConverterImpl::kSpillsInFlight < 3, "three full buffers reuse a spill's place");
   OdPointCloudConverterImpl& converter = converterOver(line(3 * OdUInt64(kSpill) + 3));
@@ -295,8 +297,8 @@ TEST_F(Intake, spills_made_while_intake_goes_on_list_their_files_in_point_order)
     const IntakeFileContent content = readIntakeFile(files[f]);
     ASSERT_EQ(content.count, counts[f]) << f;
     ASSERT_EQ(content.points.size(), counts[f]) << f;
-    EXPECT_EQ(content.points.front().x, static_cast<double>(firsts[f]) * 0.001) << f;
-    EXPECT_EQ(content.points.back().x, static_cast<double>(firsts[f] + counts[f] - 1) * 0.001) << f;
+    for (OdUInt32 i = 0; i < counts[f]; ++i)
+      ASSERT_EQ(content.points[i].x, static_cast<double>(firsts[f] + i) * 0.001) << "file " << f << " record " << i;
   }
   EXPECT_EQ(tempFiles().size(), 4u);
 }
