@@ -22,6 +22,26 @@ constexpr double kFarthestCentreDistance = 9999.0;
 // Insertions between asking for a point's record and inserting it.
 constexpr std::size_t kPrefetchAhead = 16;
 
+// Cuts items 0 .. count - 1, in order, into at most parts runs of about equal weight, none
+// without weight: the first item of each run, then count.
+template <class Weight>
+std::vector<std::size_t> runsOfEqualWeight(std::size_t count, std::size_t parts, Weight&& weight) {
+  OdUInt64 total = 0;
+  for (std::size_t i = 0; i < count; ++i) total += weight(i);
+  std::vector<std::size_t> bounds(1, 0);
+  OdUInt64 before = 0;
+  OdUInt64 atBound = 0;
+  for (std::size_t i = 0; i + 1 < count && bounds.size() < parts; ++i) {
+    before += weight(i);
+    if (before * parts >= total * bounds.size() && before > atBound) {
+      bounds.push_back(i + 1);
+      atBound = before;
+    }
+  }
+  bounds.push_back(count);
+  return bounds;
+}
+
 OdUInt32 childCount(const OdRcsOctreeNode* node) {
   OdUInt32 count = 0;
   for (OdUInt8 octant = 0; octant < 8; ++octant)
@@ -161,22 +181,15 @@ void OdRcsVoxelBuilder::insertInParts(OdRcsIntraNodeArray& several) {
     for (OdUInt32 i = 0; i < count; ++i) members[next[cellOf[i]]++] = i;
   }
   // Runs of cells in octant order, about equal in points.
-  const std::size_t parts = std::max<std::size_t>(1, count / treePointsPerPart);
-  std::vector<OdUInt32> bounds(1, 0);
-  for (OdUInt32 c = 1; c < kCells && bounds.size() < parts; ++c)
-    if (OdUInt64{start[c]} * parts >= OdUInt64{count} * bounds.size() && start[c] > start[bounds.back()])
-      bounds.push_back(c);
-  bounds.push_back(kCells);
-  const std::size_t runs = bounds.size() - 1;
-  std::vector<OdRcsIntraNodeArray> found(runs);
-  const std::size_t firstPool = partPools.size();
-  for (std::size_t k = 0; k < runs; ++k) partPools.emplace_back(new OdRcsIntraNodePool);
-  partRunner(runs, [&](std::size_t k) {
-    for (OdUInt32 c = bounds[k]; c < bounds[k + 1]; ++c) {
+  const std::vector<std::size_t> bounds = runsOfEqualWeight(
+      kCells, std::max<std::size_t>(1, count / treePointsPerPart), [&](std::size_t c) { return start[c + 1] - start[c]; });
+  std::vector<OdRcsIntraNodeArray> found(bounds.size() - 1);
+  runTreeParts(bounds.size() - 1, [&](std::size_t k, OdRcsIntraNodePool& pool) {
+    for (std::size_t c = bounds[k]; c < bounds[k + 1]; ++c) {
       const OdUInt32 n = start[c + 1] - start[c];
       if (n == 0) continue;
-      insertInOrder(cells[c], odrcsSpatialOrder(points, voxel->box(), members.data() + start[c], n), true,
-                    *partPools[firstPool + k], found[k]);
+      insertInOrder(cells[c], odrcsSpatialOrder(points, voxel->box(), members.data() + start[c], n), true, pool,
+                    found[k]);
     }
   });
   for (const OdRcsIntraNodeArray& part : found) several.insert(several.end(), part.begin(), part.end());
@@ -275,24 +288,21 @@ void OdRcsVoxelBuilder::refineTree(OdRcsIntraNodeArray leaves) {
   }
   if (small.empty()) return;
   // Runs of the list in its order, about equal in points: neighbouring leaves stay together.
-  const std::size_t parts = static_cast<std::size_t>(std::min<OdUInt64>(small.size(), total / treePointsPerPart));
-  OdUInt64 left = 0;
-  for (const OdRcsNodeOfIntraNodeTree* const leaf : small) left += leaf->pointIndexCount();
-  std::vector<std::size_t> bounds(1, 0);
-  OdUInt64 before = 0;
-  for (std::size_t i = 0; i < small.size() && bounds.size() < parts; ++i) {
-    before += small[i]->pointIndexCount();
-    if (before * parts >= left * bounds.size()) bounds.push_back(i + 1);
-  }
-  bounds.push_back(small.size());
-  const std::size_t runs = bounds.size() - 1;
-  const std::size_t firstPool = partPools.size();
-  for (std::size_t k = 0; k < runs; ++k) partPools.emplace_back(new OdRcsIntraNodePool);
-  partRunner(runs, [&](std::size_t k) {
+  const std::vector<std::size_t> bounds =
+      runsOfEqualWeight(small.size(), static_cast<std::size_t>(total / treePointsPerPart),
+                        [&](std::size_t i) { return small[i]->pointIndexCount(); });
+  runTreeParts(bounds.size() - 1, [&](std::size_t k, OdRcsIntraNodePool& pool) {
     OdRcsIntraNodeArray stack(small.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
                               small.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]));
-    refineFrom(stack, *partPools[firstPool + k]);
+    refineFrom(stack, pool);
   });
+}
+
+void OdRcsVoxelBuilder::runTreeParts(std::size_t parts,
+                                     const std::function<void(std::size_t, OdRcsIntraNodePool&)>& part) {
+  const std::size_t firstPool = partPools.size();
+  for (std::size_t k = 0; k < parts; ++k) partPools.emplace_back(new OdRcsIntraNodePool);
+  partRunner(parts, [&](std::size_t k) { part(k, *partPools[firstPool + k]); });
 }
 
 void OdRcsVoxelBuilder::refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool) {

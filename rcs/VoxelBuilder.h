@@ -102,6 +102,9 @@ class OdRcsVoxelBuilder {
   // Refines the leaves on the stack and every child that still holds several points, with nodes from pool.
   void refineFrom(OdRcsIntraNodeArray& stack, OdRcsIntraNodePool& pool);
   void refineLeaf(OdRcsNodeOfIntraNodeTree* leaf, OdRcsIntraNodePool& pool);
+  // Calls part(k, pool) for every k in [0, parts) on the part runner, each part with a node
+  // pool of its own that lasts as long as the tree.
+  void runTreeParts(std::size_t parts, const std::function<void(std::size_t, OdRcsIntraNodePool&)>& part);
   // Gives a tree of buildTree and refineTree back to the pool whole: none of its nodes holds
   // memory of its own, so none need be walked.
   void dropRefinedTree();
