@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "OdError.h"
@@ -50,10 +51,43 @@ inline void odrcsPrefetchNode(const OdRcsNodeOfIntraNodeTree* node) {
 #endif
 }
 
-// Relative rounding of a coordinate, with room to spare.
-constexpr double kRounding = 1e-15;
+// Doubles as unsigned integers in the same order: neighbouring doubles get neighbouring keys.
+OdUInt64 orderKey(double v) {
+  OdUInt64 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (OdUInt64(1) << 63);
+}
+
+double fromOrderKey(OdUInt64 key) {
+  const OdUInt64 bits = (key >> 63) != 0 ? key & ~(OdUInt64(1) << 63) : ~key;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
 
 }  // namespace
+
+double OdRcsFlatIntraNodeTree::firstPassing(double q) {
+  const auto passes = [q](double r) { return r + kTolerance >= q; };
+  const double guess = q - kTolerance;
+  if (std::isnan(guess)) return guess;
+  // Mostly the guess or its neighbour above: a step of one key either way settles it.
+  const OdUInt64 key = orderKey(guess);
+  if (passes(guess)) {
+    if (!passes(fromOrderKey(key - 1))) return guess;
+  } else if (passes(fromOrderKey(key + 1))) {
+    return fromOrderKey(key + 1);
+  }
+  // Further off where the tolerance is below the rounding of q, or far above r's: every double
+  // from -inf to +inf, in order. +inf passes whatever q is; -inf only when q is -inf.
+  OdUInt64 fails = orderKey(-HUGE_VAL), passing = orderKey(HUGE_VAL);
+  if (passes(-HUGE_VAL)) return -HUGE_VAL;
+  while (passing - fails > 1) {
+    const OdUInt64 middle = fails + (passing - fails) / 2;
+    (passes(fromOrderKey(middle)) ? passing : fails) = middle;
+  }
+  return fromOrderKey(passing);
+}
 
 void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const OdArray<OdRcsWorkPoint>& points,
                                    OdUInt32 nodeCount) {
@@ -258,8 +292,6 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columnStarts.clear();
   m_columnEntries.reset();
   if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0) || m_positions.empty()) return;
-  const OdGePoint3d& lo = m_root->box().minPoint();
-  const OdGePoint3d& hi = m_root->box().maxPoint();
   // Over the points' own extent, not the voxel's: a dense patch in a large voxel gets columns
   // as narrow as the points need, not one or two for the whole patch.
   OdGeExtents3d occupied;
@@ -276,9 +308,6 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = static_cast<OdUInt32>(columns);
   m_columnScale = columns / side;
   m_columnOrigin = from;
-  const double largest = std::max(std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y))),
-                                  std::max(std::fabs(lo.z), std::fabs(hi.z)));
-  m_columnSlack = 4.0 * kTolerance + kRounding * largest;
 
   const std::size_t cells = std::size_t(m_columns) * m_columns;
   m_columnStarts.assign(cells + 1, 0);
@@ -315,12 +344,11 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
 
 bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
                                                const OdGePoint3d& Q) {
+  // Every point isInside passes lies between the bounds: in the columns and at the heights they span.
+  const CubeBounds bounds(q, Q);
   const OdGePoint3d& origin = m_columnOrigin;
-  // Every point isInside can pass lies between these, whatever the rounding.
-  const auto below = [this](double v) { return v - (m_columnSlack + kRounding * std::fabs(v)); };
-  const auto above = [this](double v) { return v + (m_columnSlack + kRounding * std::fabs(v)); };
-  const OdUInt32 x0 = column(below(q.x), origin.x), x1 = column(above(Q.x), origin.x);
-  const OdUInt32 y0 = column(below(q.y), origin.y), y1 = column(above(Q.y), origin.y);
+  const OdUInt32 x0 = column(bounds.from.x, origin.x), x1 = column(bounds.to.x, origin.x);
+  const OdUInt32 y0 = column(bounds.from.y, origin.y), y1 = column(bounds.to.y, origin.y);
   const std::size_t spanned = std::size_t(x1 - x0 + 1) * (y1 - y0 + 1);
   // A cube over many columns is left to the walk once the nodes are copied; before, reading
   // the columns of a few such cubes costs less than copying every node for them.
@@ -329,27 +357,19 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
        m_wideColumnsLeft.fetch_sub(static_cast<std::ptrdiff_t>(spanned), std::memory_order_relaxed) <
            static_cast<std::ptrdiff_t>(spanned)))
     return false;
-  const double bottom = below(q.z), top = above(Q.z);
-  const OdGePoint3d low = moved(q, -kTolerance);
-  const OdGePoint3d high = moved(Q, kTolerance);
   const ColumnEntry* const entries = m_columnEntries.get();
   const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
   const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
-  // Every candidate is written and only the ones inside kept, with no branch on the test:
-  // about half of them pass, in no pattern a branch could learn.
+  // Every candidate's entry is written and only the ones inside kept, with no branch on the
+  // test: about half of them pass, in no pattern a branch could learn.
   OdUInt32 found[kMostCandidates];
   std::size_t candidates = 0, foundCount = 0;
-  bool rounded = false;
   const auto scan = [&](const ColumnEntry* first, const ColumnEntry* last) {
     candidates += static_cast<std::size_t>(last - first);
     if (candidates > kMostCandidates) return false;
     for (const ColumnEntry* entry = first; entry != last; ++entry) {
-      const OdGePoint3d& r = entry->position;
-      const bool inside = !(r.z < bottom) & !(r.z > top) & isInside(r, q, Q);
-      rounded |= inside & ((r.x < low.x) | (r.y < low.y) | (r.z < low.z) | (r.x > high.x) | (r.y > high.y) |
-                           (r.z > high.z));
-      found[foundCount] = entry->slot;
-      foundCount += inside ? 1u : 0u;
+      found[foundCount] = static_cast<OdUInt32>(entry - entries);
+      foundCount += bounds.holds(entry->position) ? 1u : 0u;
     }
     return true;
   };
@@ -362,12 +382,24 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
       if (!scan(entries + starts[stretch], entries + starts[x])) return false;
       if (x > x1) break;
       // A longer column is narrowed to the cube's heights first.
-      const ColumnEntry* const first = std::lower_bound(entries + starts[x], entries + starts[x + 1], bottom, lowerThan);
-      if (!scan(first, std::upper_bound(first, entries + starts[x + 1], top, higherThan))) return false;
+      const ColumnEntry* const first =
+          std::lower_bound(entries + starts[x], entries + starts[x + 1], bounds.from.z, lowerThan);
+      if (!scan(first, std::upper_bound(first, entries + starts[x + 1], bounds.to.z, higherThan))) return false;
       ++x;
     }
   }
-  if (rounded) return false;
+  // A point the test passes may still lie beyond the cube widened by the tolerance, through
+  // rounding, only where the bounds reach past it: the walk decides then.
+  const OdGePoint3d low = moved(q, -kTolerance);
+  const OdGePoint3d high = moved(Q, kTolerance);
+  if (bounds.from.x < low.x || bounds.from.y < low.y || bounds.from.z < low.z || bounds.to.x > high.x ||
+      bounds.to.y > high.y || bounds.to.z > high.z) {
+    for (std::size_t k = 0; k < foundCount; ++k) {
+      const OdGePoint3d& r = entries[found[k]].position;
+      if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) return false;
+    }
+  }
+  for (std::size_t k = 0; k < foundCount; ++k) found[k] = entries[found[k]].slot;
   slots.insert(slots.end(), found, found + foundCount);
   return true;
 }

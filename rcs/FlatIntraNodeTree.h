@@ -78,6 +78,23 @@ class OdRcsFlatIntraNodeTree {
 
   static constexpr double kTolerance = 1e-10;
 
+  // The least r for which r + kTolerance >= q holds: a sum rounds monotonically, so the test
+  // holds exactly for r from there on. NaN for a NaN q, which no r passes.
+  static double firstPassing(double q);
+
+  // isInside's six tests as plain compares against bounds worked out once per cube: a point
+  // passes the one exactly when it passes the other. Q >= r - kTolerance is, negated,
+  // -r + kTolerance >= -Q, and negation is exact.
+  struct CubeBounds {
+    CubeBounds(const OdGePoint3d& q, const OdGePoint3d& Q)
+        : from(firstPassing(q.x), firstPassing(q.y), firstPassing(q.z)),
+          to(-firstPassing(-Q.x), -firstPassing(-Q.y), -firstPassing(-Q.z)) {}
+    bool holds(const OdGePoint3d& r) const {
+      return (r.x >= from.x) & (r.y >= from.y) & (r.z >= from.z) & (r.x <= to.x) & (r.y <= to.y) & (r.z <= to.z);
+    }
+    OdGePoint3d from, to;
+  };
+
  private:
   struct Node {
     OdUInt32 parent;      // the root is its own parent
@@ -120,7 +137,6 @@ class OdRcsFlatIntraNodeTree {
   OdUInt32 m_columns = 0;           // per axis; none without the index
   double m_columnScale = 0.0;       // columns per metre
   OdGePoint3d m_columnOrigin;       // the lowest coordinates of the kept points
-  double m_columnSlack = 0.0;       // more than the cube test's tolerance and rounding
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
   std::unique_ptr<ColumnEntry[]> m_columnEntries;  // by column (y-major), then height
   // Columns the searches of cubes over many columns may still read before the nodes are copied.

@@ -570,6 +570,48 @@ TEST_F(NormalEstimation, column_search_leaves_out_a_point_that_rounding_alone_pu
   EXPECT_EQ(indexed, walked);
 }
 
+// The column scan compares against bounds worked out once per cube: each must be the very
+// first coordinate the tolerance test passes, also where the tolerance is far below or above
+// the coordinate's rounding step, and a cube's bounds must pass exactly the points isInside passes.
+TEST(CubeBounds, bounds_are_where_the_tolerance_test_starts_to_pass_and_pass_what_it_passes) {
+  const double tol = OdRcsFlatIntraNodeTree::kTolerance;
+  const double cases[] = {0.0, -0.0, 1.0, -1.0, 0.5, tol, -tol, 2 * tol, tol / 3, 1e-300, -1e-300,
+                          4.9e-324, 32.00000000000001, 31.999999999900005, 524288.0, -524288.0000000001,
+                          5.1e6 + 0.123456789, 1e15, -1e15, 1e300, -1e300, HUGE_VAL, -HUGE_VAL};
+  for (const double q : cases) {
+    const double t = OdRcsFlatIntraNodeTree::firstPassing(q);
+    EXPECT_TRUE(t + tol >= q) << q;
+    if (t != -HUGE_VAL) {
+      EXPECT_FALSE(std::nextafter(t, -HUGE_VAL) + tol >= q) << q;
+    }
+  }
+  EXPECT_TRUE(std::isnan(OdRcsFlatIntraNodeTree::firstPassing(std::nan(""))));
+
+  std::mt19937 engine(71);
+  std::uniform_int_distribution<int> steps(-3, 3);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (const double scale : {1e-12, 1.0, 3e3, 5e6, 1e12}) {
+    for (int i = 0; i < 2000; ++i) {
+      const OdGePoint3d q(scale * unit(engine), scale * unit(engine), scale * unit(engine));
+      const double u = scale * std::fabs(unit(engine));
+      const OdGePoint3d Q(q.x + u, q.y + u, q.z + u);
+      const OdRcsFlatIntraNodeTree::CubeBounds bounds(q, Q);
+      // Points at and a few rounding steps or tolerances beside the faces, and the bounds themselves.
+      const auto near = [&](double v) {
+        const int n = steps(engine);
+        if (i % 2 == 0) return v + n * tol * 0.5;
+        for (int k = 0; k < std::abs(n); ++k) v = std::nextafter(v, n > 0 ? HUGE_VAL : -HUGE_VAL);
+        return v;
+      };
+      const double xs[] = {q.x, Q.x, bounds.from.x, bounds.to.x};
+      const double ys[] = {q.y, Q.y, bounds.from.y, bounds.to.y};
+      const double zs[] = {q.z, Q.z, bounds.from.z, bounds.to.z};
+      const OdGePoint3d r(near(xs[i % 4]), near(ys[(i / 4) % 4]), near(zs[(i / 16) % 4]));
+      ASSERT_EQ(bounds.holds(r), OdRcsFlatIntraNodeTree::isInside(r, q, Q)) << scale << " " << i;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Clouds, ColumnSearch,
     ::testing::Values(ColumnCase{"origin", OdGePoint3d(0, 0, 0), 2.25, Cloud::kMixed, false},
