@@ -203,45 +203,48 @@ OdUInt32 OdRcsFlatIntraNodeTree::startNode(OdUInt32 from, const OdGePoint3d& q, 
   return index;
 }
 
-void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
+void OdRcsFlatIntraNodeTree::gatherAnyOrder(OdArray<KeptPoint>& found, OdUInt32 from, const OdGePoint3d& q,
                                             const OdGePoint3d& Q, OdArray<OdUInt32>& queue) {
-  if (m_columns > 0 && gatherFromColumns(slots, q, Q)) return;
-  descend(slots, from, q, Q, queue);
+  if (m_columns > 0 && gatherFromColumns(found, q, Q)) return;
+  descend(found, from, q, Q, queue);
 }
 
 namespace {
 
-// The slots, distinct, in increasing order: each goes where the number of smaller ones says.
-// There is no branch to mispredict (an insertion sort of a few shuffled slots mispredicts at
-// nearly every step), and counting over a fixed length, the list padded with the largest
-// value, which no slot is smaller than, takes a few vector compares.
+// The positions of the points, of distinct slots, in increasing order of slot: each goes where
+// the number of smaller slots says. There is no branch to mispredict (an insertion sort of a
+// few shuffled slots mispredicts at nearly every step), and counting over a fixed length, the
+// slots padded with the largest value, which no slot is smaller than, takes a few vector compares.
 template <std::size_t kLength>
-void sortByRank(OdUInt32* slots, std::size_t count) {
+void placeByRank(const OdRcsFlatIntraNodeTree::KeptPoint* found, std::size_t count, OdGePoint3d* positions) {
   OdUInt32 padded[kLength];
-  std::fill(std::copy(slots, slots + count, padded), padded + kLength, ~OdUInt32(0));
+  for (std::size_t i = 0; i < count; ++i) padded[i] = found[i].slot;
+  std::fill(padded + count, padded + kLength, ~OdUInt32(0));
   for (std::size_t i = 0; i < count; ++i) {
     const OdUInt32 value = padded[i];
     OdUInt32 rank = 0;
     for (std::size_t j = 0; j < kLength; ++j) rank += padded[j] < value ? 1u : 0u;
-    slots[rank] = value;
+    positions[rank] = found[i].position;
   }
 }
 
 }  // namespace
 
-void OdRcsFlatIntraNodeTree::sortSlots(OdArray<OdUInt32>& slots, std::size_t first) {
-  OdUInt32* const begin = slots.data() + first;
-  const std::size_t count = slots.size() - first;
-  if (count <= 16)
-    sortByRank<16>(begin, count);
-  else if (count <= 32)
-    sortByRank<32>(begin, count);
-  else
-    std::sort(begin, begin + count);
+void OdRcsFlatIntraNodeTree::positionsInSlotOrder(OdArray<KeptPoint>& found, OdArray<OdGePoint3d>& positions) {
+  const std::size_t count = found.size();
+  positions.resize(count);
+  if (count <= 16) {
+    placeByRank<16>(found.data(), count, positions.data());
+  } else if (count <= 32) {
+    placeByRank<32>(found.data(), count, positions.data());
+  } else {
+    std::sort(found.begin(), found.end(), [](const KeptPoint& a, const KeptPoint& b) { return a.slot < b.slot; });
+    for (std::size_t i = 0; i < count; ++i) positions[i] = found[i].position;
+  }
 }
 
 // Breadth-first down the tree, which lists the slots in order.
-void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
+void OdRcsFlatIntraNodeTree::descend(OdArray<KeptPoint>& found, OdUInt32 from, const OdGePoint3d& q,
                                      const OdGePoint3d& Q, OdArray<OdUInt32>& queue) {
   copyNodesOnce();
   const OdGePoint3d low = moved(q, -kTolerance);
@@ -256,7 +259,7 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<OdUInt32>& slots, OdUInt32 from, co
     const Node& node = m_nodes[nodes[head]];
     if (node.leaf) {
       for (OdUInt32 slot = node.first; slot < node.first + node.count; ++slot)
-        if (isInside(m_positions[slot], q, Q)) slots.push_back(slot);
+        if (isInside(m_positions[slot], q, Q)) found.push_back(KeptPoint{m_positions[slot], slot});
       continue;
     }
     const OdGePoint3d& lo = m_cubes[node.first].minPoint();
@@ -317,18 +320,18 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   for (std::size_t c = 0; c < cells; ++c) m_columnStarts[c + 1] += m_columnStarts[c];
   // Every entry is written below: the array is not zeroed first.
   try {
-    m_columnEntries.reset(new ColumnEntry[m_positions.size()]);
+    m_columnEntries.reset(new KeptPoint[m_positions.size()]);
   } catch (const std::bad_alloc&) {
     throw OdError(eOutOfMemory);
   }
   OdArray<OdUInt32> next(m_columnStarts.begin(), m_columnStarts.end() - 1);
   for (std::size_t slot = 0; slot < m_positions.size(); ++slot)
-    m_columnEntries[next[cellOf(m_positions[slot])]++] = ColumnEntry{m_positions[slot], static_cast<OdUInt32>(slot)};
+    m_columnEntries[next[cellOf(m_positions[slot])]++] = KeptPoint{m_positions[slot], static_cast<OdUInt32>(slot)};
   for (std::size_t c = 0; c < cells; ++c) {
-    ColumnEntry* const first = m_columnEntries.get() + m_columnStarts[c];
-    ColumnEntry* const last = m_columnEntries.get() + m_columnStarts[c + 1];
+    KeptPoint* const first = m_columnEntries.get() + m_columnStarts[c];
+    KeptPoint* const last = m_columnEntries.get() + m_columnStarts[c + 1];
     if (last - first > 1)
-      std::sort(first, last, [](const ColumnEntry& a, const ColumnEntry& b) { return a.position.z < b.position.z; });
+      std::sort(first, last, [](const KeptPoint& a, const KeptPoint& b) { return a.position.z < b.position.z; });
   }
   // Reading a column costs less than copying a node, and there are more nodes than points.
   m_wideColumnsLeft.store(static_cast<std::ptrdiff_t>(m_positions.size()), std::memory_order_relaxed);
@@ -342,7 +345,7 @@ OdUInt32 OdRcsFlatIntraNodeTree::column(double v, double origin) const {
   return static_cast<OdUInt32>(t);
 }
 
-bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q,
+bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<KeptPoint>& found, const OdGePoint3d& q,
                                                const OdGePoint3d& Q) {
   // Every point isInside passes lies between the bounds: in the columns and at the heights they span.
   const CubeBounds bounds(q, Q);
@@ -357,19 +360,19 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
        m_wideColumnsLeft.fetch_sub(static_cast<std::ptrdiff_t>(spanned), std::memory_order_relaxed) <
            static_cast<std::ptrdiff_t>(spanned)))
     return false;
-  const ColumnEntry* const entries = m_columnEntries.get();
-  const auto lowerThan = [](const ColumnEntry& e, double z) { return e.position.z < z; };
-  const auto higherThan = [](double z, const ColumnEntry& e) { return z < e.position.z; };
+  const KeptPoint* const entries = m_columnEntries.get();
+  const auto lowerThan = [](const KeptPoint& e, double z) { return e.position.z < z; };
+  const auto higherThan = [](double z, const KeptPoint& e) { return z < e.position.z; };
   // Every candidate's entry is written and only the ones inside kept, with no branch on the
   // test: about half of them pass, in no pattern a branch could learn.
-  OdUInt32 found[kMostCandidates];
-  std::size_t candidates = 0, foundCount = 0;
-  const auto scan = [&](const ColumnEntry* first, const ColumnEntry* last) {
+  OdUInt32 inside[kMostCandidates];
+  std::size_t candidates = 0, insideCount = 0;
+  const auto scan = [&](const KeptPoint* first, const KeptPoint* last) {
     candidates += static_cast<std::size_t>(last - first);
     if (candidates > kMostCandidates) return false;
-    for (const ColumnEntry* entry = first; entry != last; ++entry) {
-      found[foundCount] = static_cast<OdUInt32>(entry - entries);
-      foundCount += bounds.holds(entry->position) ? 1u : 0u;
+    for (const KeptPoint* entry = first; entry != last; ++entry) {
+      inside[insideCount] = static_cast<OdUInt32>(entry - entries);
+      insideCount += bounds.holds(entry->position) ? 1u : 0u;
     }
     return true;
   };
@@ -382,7 +385,7 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
       if (!scan(entries + starts[stretch], entries + starts[x])) return false;
       if (x > x1) break;
       // A longer column is narrowed to the cube's heights first.
-      const ColumnEntry* const first =
+      const KeptPoint* const first =
           std::lower_bound(entries + starts[x], entries + starts[x + 1], bounds.from.z, lowerThan);
       if (!scan(first, std::upper_bound(first, entries + starts[x + 1], bounds.to.z, higherThan))) return false;
       ++x;
@@ -394,12 +397,11 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<OdUInt32>& slots, const O
   const OdGePoint3d high = moved(Q, kTolerance);
   if (bounds.from.x < low.x || bounds.from.y < low.y || bounds.from.z < low.z || bounds.to.x > high.x ||
       bounds.to.y > high.y || bounds.to.z > high.z) {
-    for (std::size_t k = 0; k < foundCount; ++k) {
-      const OdGePoint3d& r = entries[found[k]].position;
+    for (std::size_t k = 0; k < insideCount; ++k) {
+      const OdGePoint3d& r = entries[inside[k]].position;
       if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) return false;
     }
   }
-  for (std::size_t k = 0; k < foundCount; ++k) found[k] = entries[found[k]].slot;
-  slots.insert(slots.end(), found, found + foundCount);
+  for (std::size_t k = 0; k < insideCount; ++k) found.push_back(entries[inside[k]]);
   return true;
 }

@@ -48,17 +48,25 @@ class OdRcsFlatIntraNodeTree {
   // Hands over the kept points' indices in slot order, leaving the copy without them.
   OdArray<OdUInt32> takePointIndices() { return std::move(m_pointIndices); }
 
-  // Appends the slot of every kept point inside the cube (minimum q, maximum Q, with the
-  // search tolerance), in no particular order: the caller puts the ones it keeps into slot
-  // order itself (sortSlots). A walk descends only into cells that meet the cube, from the
-  // smallest cell around the leaf of slot from that holds the cube with room to spare (no
-  // cell outside it can meet it), and lists them in slot order.
+  // A kept point as the searches hand it out: its position with its slot, so that the caller
+  // reads no scattered position again.
+  struct KeptPoint {
+    OdGePoint3d position;
+    OdUInt32 slot;
+  };
+
+  // Appends every kept point inside the cube (minimum q, maximum Q, with the search tolerance),
+  // in no particular order: the caller puts the ones it keeps into slot order itself
+  // (positionsInSlotOrder). A walk descends only into cells that meet the cube, from the smallest cell
+  // around the leaf of slot from that holds the cube with room to spare (no cell outside it
+  // can meet it), and lists them in slot order.
   // queue is the walk's, the caller's own: several threads may search at once, each with its
   // own queue, once the copy is built and indexed.
-  void gatherAnyOrder(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
+  void gatherAnyOrder(OdArray<KeptPoint>& found, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
                       OdArray<OdUInt32>& queue);
-  // Puts slots[first] to the end, distinct slots, into increasing order.
-  static void sortSlots(OdArray<OdUInt32>& slots, std::size_t first);
+  // Leaves the positions of the points found, of distinct slots, in increasing order of slot in
+  // positions; found may be reordered.
+  static void positionsInSlotOrder(OdArray<KeptPoint>& found, OdArray<OdGePoint3d>& positions);
 
   // Lets the search look the points up in columns over x and y, each listing its points by
   // height, wherever that finds what the walk down the tree finds; unit is the narrowest
@@ -105,21 +113,16 @@ class OdRcsFlatIntraNodeTree {
     bool leaf;
   };
 
-  struct ColumnEntry {
-    OdGePoint3d position;
-    OdUInt32 slot;
-  };
-
   void countInWalk(const OdRcsNodeOfIntraNodeTree* node);
   OdUInt32 startNode(OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q) const;
   // Copies the nodes the first time a search walks, once whichever thread comes first.
   void copyNodesOnce();
   void copyNodes();
-  void descend(OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
+  void descend(OdArray<KeptPoint>& found, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
                OdArray<OdUInt32>& queue);
   OdUInt32 column(double v, double origin) const;
-  // False, with slots as it was, when the walk must decide.
-  bool gatherFromColumns(OdArray<OdUInt32>& slots, const OdGePoint3d& q, const OdGePoint3d& Q);
+  // False, with found as it was, when the walk must decide.
+  bool gatherFromColumns(OdArray<KeptPoint>& found, const OdGePoint3d& q, const OdGePoint3d& Q);
 
   const OdRcsNodeOfIntraNodeTree* m_root = nullptr;
   OdUInt32 m_nodeCount = 0;
@@ -138,7 +141,7 @@ class OdRcsFlatIntraNodeTree {
   double m_columnScale = 0.0;       // columns per metre
   OdGePoint3d m_columnOrigin;       // the lowest coordinates of the kept points
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
-  std::unique_ptr<ColumnEntry[]> m_columnEntries;  // by column (y-major), then height
+  std::unique_ptr<KeptPoint[]> m_columnEntries;  // by column (y-major), then height
   // Columns the searches of cubes over many columns may still read before the nodes are copied.
   std::atomic<std::ptrdiff_t> m_wideColumnsLeft{0};
 };

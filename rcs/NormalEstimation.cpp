@@ -59,9 +59,8 @@ void OdRcsVoxelBuilder::estimateNormalsOf(OdRcsFlatIntraNodeTree& tree, OdUInt32
   for (OdUInt32 slot = first; slot < last; ++slot) {
     findNeighbours(tree, slot, cell, search);
     if (search.neighbours.empty()) continue;
-    OdArray<OdGePoint3d>& positions = search.fitPositions[waiting];
-    positions.clear();
-    for (const OdUInt32 found : search.neighbours) positions.push_back(tree.position(found));
+    // The plane's sums run over the neighbours in slot order, as the walk lists them.
+    OdRcsFlatIntraNodeTree::positionsInSlotOrder(search.neighbours, search.fitPositions[waiting]);
     waitingSlots[waiting++] = slot;
     if (waiting == kMostPlanesAtOnce) fitWaiting();
   }
@@ -82,7 +81,7 @@ void OdRcsVoxelBuilder::setNormal(OdUInt32 index, const OdGePlane& plane) {
 void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell,
                                         NeighbourSearch& search) {
   const OdGePoint3d p = tree.position(slot);
-  OdArray<OdUInt32>& neighbours = search.neighbours;
+  OdArray<OdRcsFlatIntraNodeTree::KeptPoint>& neighbours = search.neighbours;
   float h = search.growth;
   OdGeExtents3d cube = queryCube(p, h, cell);
   neighbours.clear();
@@ -94,32 +93,30 @@ void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 sl
     neighbours.clear();
     tree.gatherAnyOrder(neighbours, slot, cube.minPoint(), cube.maxPoint(), search.queue);
   }
-  if (neighbours.size() >= kMinNeighbours) narrowNeighbours(tree, p, cell, h, neighbours);
+  if (neighbours.size() >= kMinNeighbours) narrowNeighbours(p, cell, h, neighbours);
   search.growth = std::isfinite(h) ? h : 1.0f;
-  // The plane's sums run over the neighbours in slot order, as the walk lists them.
-  OdRcsFlatIntraNodeTree::sortSlots(neighbours, 0);
 }
 
 // Keeps the neighbours of the smallest h, from 1 up to h, whose cube holds at least 9. A smaller
 // cube holds no more points (its faces move inward however they round), so the search goes down
 // from h and stops at the first cube holding fewer: mostly the very first, h/2.
-void OdRcsVoxelBuilder::narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell,
-                                         float& h, OdArray<OdUInt32>& neighbours) {
-  const auto inside = [&](OdUInt32 found, const OdGeExtents3d& cube) {
-    return OdRcsFlatIntraNodeTree::isInside(tree.position(found), cube.minPoint(), cube.maxPoint());
+void OdRcsVoxelBuilder::narrowNeighbours(const OdGePoint3d& p, double cell, float& h,
+                                         OdArray<OdRcsFlatIntraNodeTree::KeptPoint>& neighbours) {
+  const auto inside = [](const OdRcsFlatIntraNodeTree::KeptPoint& found, const OdGeExtents3d& cube) {
+    return OdRcsFlatIntraNodeTree::isInside(found.position, cube.minPoint(), cube.maxPoint());
   };
   float narrowest = h;
   for (float smaller = h * 0.5f; smaller >= 1.0f; smaller = smaller * 0.5f) {
     const OdGeExtents3d cube = queryCube(p, smaller, cell);
     OdUInt32 count = 0;
-    for (const OdUInt32 found : neighbours) count += inside(found, cube) ? 1u : 0u;
+    for (const OdRcsFlatIntraNodeTree::KeptPoint& found : neighbours) count += inside(found, cube) ? 1u : 0u;
     if (count < kMinNeighbours) break;
     narrowest = smaller;
   }
   if (narrowest == h) return;
   const OdGeExtents3d cube = queryCube(p, narrowest, cell);
   std::size_t kept = 0;
-  for (const OdUInt32 found : neighbours)
+  for (const OdRcsFlatIntraNodeTree::KeptPoint& found : neighbours)
     if (inside(found, cube)) neighbours[kept++] = found;
   neighbours.resize(kept);
   h = narrowest;

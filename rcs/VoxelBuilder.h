@@ -114,7 +114,7 @@ class OdRcsVoxelBuilder {
   void collapseInto(OdRcsNodeOfIntraNodeTree* leaf);
   // What one thread's neighbour searches reuse, so that the hot loops allocate nothing.
   struct NeighbourSearch {
-    OdArray<OdUInt32> neighbours;
+    OdArray<OdRcsFlatIntraNodeTree::KeptPoint> neighbours;
     OdArray<OdUInt32> queue;
     OdArray<OdGePoint3d> fitPositions[kMostPlanesAtOnce];  // of the points whose planes are fitted together
     float growth = 1.0f;  // the cube's h the point before needed
@@ -122,11 +122,11 @@ class OdRcsVoxelBuilder {
   // The normals of the kept points in slots first to last (not included).
   void estimateNormalsOf(OdRcsFlatIntraNodeTree& tree, OdUInt32 first, OdUInt32 last, double cell,
                          NeighbourSearch& search);
-  // Leaves the neighbours of the kept point in slot, in slot order, in search.neighbours.
+  // Leaves the neighbours of the kept point in slot, in no particular order, in search.neighbours.
   static void findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell, NeighbourSearch& search);
   void setNormal(OdUInt32 index, const OdGePlane& plane);
-  static void narrowNeighbours(const OdRcsFlatIntraNodeTree& tree, const OdGePoint3d& p, double cell, float& h,
-                               OdArray<OdUInt32>& neighbours);
+  static void narrowNeighbours(const OdGePoint3d& p, double cell, float& h,
+                               OdArray<OdRcsFlatIntraNodeTree::KeptPoint>& neighbours);
   // Raises what the walk met that a stored tree cannot have, after the levels of the nodes before it.
   void refuseFault(const OdRcsFlatIntraNodeTree::Walk& walk);
   void writeDataFile(const OdString& path);

@@ -484,12 +484,20 @@ TEST_P(ColumnSearch, finds_what_the_walk_finds_in_the_same_order) {
       gatherInSlotOrder(walked, expected, from, q, Q);
       gatherInSlotOrder(indexed, got, from, q, Q);
       ASSERT_EQ(got, expected) << c.name << " unit " << unit << " query " << i;
-      unordered.push_back(7);
+      // Appended after what the list held, each with its position.
+      OdArray<OdRcsFlatIntraNodeTree::KeptPoint> found;
+      found.push_back({OdGePoint3d(1, 2, 3), 7});
       OdArray<OdUInt32> queue;
-      indexed.gatherAnyOrder(unordered, from, q, Q, queue);
-      OdRcsFlatIntraNodeTree::sortSlots(unordered, 1);
-      ASSERT_EQ(unordered.size(), expected.size() + 1);
-      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), unordered.begin() + 1)) << c.name << " " << i;
+      indexed.gatherAnyOrder(found, from, q, Q, queue);
+      ASSERT_EQ(found.size(), expected.size() + 1);
+      ASSERT_EQ(found[0].slot, 7u);
+      for (std::size_t k = 1; k < found.size(); ++k) ASSERT_EQ(found[k].position, walked.position(found[k].slot));
+      found.erase(found.begin());
+      OdArray<OdGePoint3d> positions;
+      OdRcsFlatIntraNodeTree::positionsInSlotOrder(found, positions);
+      ASSERT_EQ(positions.size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ(positions[k], walked.position(expected[k])) << c.name << " " << i;
     }
   }
 }
@@ -531,21 +539,21 @@ TEST_P(ColumnSearch, cubes_over_many_columns_find_what_the_walk_finds_before_any
   }
 }
 
-TEST(SortSlots, sorts_distinct_slots_after_the_first_of_every_length_and_leaves_the_rest) {
+TEST(PositionsInSlotOrder, puts_the_positions_of_distinct_slots_in_slot_order_at_every_length) {
   std::mt19937 engine(43);
   for (const std::size_t length : {0, 1, 2, 9, 15, 16, 17, 31, 32, 33, 200}) {
     std::vector<OdUInt32> values(length);
     for (std::size_t i = 0; i < length; ++i) values[i] = static_cast<OdUInt32>(i * 7919 % 100003);
     if (length > 0) values.back() = ~OdUInt32(0) - 1;  // the largest a slot can be next to the padding
     std::shuffle(values.begin(), values.end(), engine);
-    OdArray<OdUInt32> slots;
-    slots.push_back(5);
-    slots.push_back(3);
-    slots.insert(slots.end(), values.begin(), values.end());
-    OdRcsFlatIntraNodeTree::sortSlots(slots, 2);
+    const auto positionOf = [](OdUInt32 slot) { return OdGePoint3d(slot, -0.5 * slot, slot % 7); };
+    OdArray<OdRcsFlatIntraNodeTree::KeptPoint> found;
+    for (const OdUInt32 slot : values) found.push_back({positionOf(slot), slot});
+    OdArray<OdGePoint3d> positions(3, OdGePoint3d(9, 9, 9));  // whatever it held goes
+    OdRcsFlatIntraNodeTree::positionsInSlotOrder(found, positions);
     std::sort(values.begin(), values.end());
-    values.insert(values.begin(), {5, 3});
-    EXPECT_EQ(std::vector<OdUInt32>(slots.begin(), slots.end()), values) << length;
+    ASSERT_EQ(positions.size(), length);
+    for (std::size_t k = 0; k < length; ++k) EXPECT_EQ(positions[k], positionOf(values[k])) << length << " " << k;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "PlainRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "VoxelBuilderProbe.h"
@@ -39,10 +40,11 @@ void plainGatherNeighbours(OdRcsVoxelBuilder& builder, OdArray<OdUInt32>& list, 
 
 void gatherInSlotOrder(OdRcsFlatIntraNodeTree& tree, OdArray<OdUInt32>& slots, OdUInt32 from, const OdGePoint3d& q,
                        const OdGePoint3d& Q) {
-  const std::size_t before = slots.size();
+  OdArray<OdRcsFlatIntraNodeTree::KeptPoint> found;
   OdArray<OdUInt32> queue;
-  tree.gatherAnyOrder(slots, from, q, Q, queue);
-  OdRcsFlatIntraNodeTree::sortSlots(slots, before);
+  tree.gatherAnyOrder(found, from, q, Q, queue);
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.slot < b.slot; });
+  for (const OdRcsFlatIntraNodeTree::KeptPoint& point : found) slots.push_back(point.slot);
 }
 
 // The eigen solve and the plane fit are stated here on their own, not through the writer's
