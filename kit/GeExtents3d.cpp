@@ -28,10 +28,6 @@ OdGeExtents3d& OdGeExtents3d::addExt(const OdGeExtents3d& other) {
   return addPoint(other.m_max);
 }
 
-bool OdGeExtents3d::contains(const OdGePoint3d& p) const {
-  return p.x >= m_min.x && p.x <= m_max.x && p.y >= m_min.y && p.y <= m_max.y && p.z >= m_min.z && p.z <= m_max.z;
-}
-
 void OdGeExtents3d::transformBy(const OdGeMatrix3d& matrix) {
   if (!isValidExtents()) return;
   OdGeExtents3d result;

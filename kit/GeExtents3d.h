@@ -26,7 +26,9 @@ class OdGeExtents3d {
   OdGeExtents3d& addExt(const OdGeExtents3d& other);
   // False when a minimum lies above its maximum on some axis.
   bool isValidExtents() const;
-  bool contains(const OdGePoint3d& point) const;
+  bool contains(const OdGePoint3d& p) const {
+    return p.x >= m_min.x && p.x <= m_max.x && p.y >= m_min.y && p.y <= m_max.y && p.z >= m_min.z && p.z <= m_max.z;
+  }
   // Becomes the axis-aligned box holding the transformed box; an empty box stays empty.
   void transformBy(const OdGeMatrix3d& matrix);
   bool operator==(const OdGeExtents3d& other) const { return m_min == other.m_min && m_max == other.m_max; }

@@ -3,6 +3,7 @@
 
 #include "GeExtents3d.h"
 #include "OdTypes.h"
+#include "SpatialRules.h"
 
 class OdRcsOctreeNode {
  public:
@@ -14,8 +15,19 @@ class OdRcsOctreeNode {
 
   // The octant of (x, y, z) in cube: bit 0 when x is not below the cube's middle x
   // (a NaN counts as not below), bit 1 for y, bit 2 for z; octantBox receives its cube.
-  static OdUInt8 childOctant(const OdGeExtents3d& cube, double x, double y, double z,
-                             OdGeExtents3d& octantBox);
+  // Inline: the descents call it for every point at every level.
+  static OdUInt8 childOctant(const OdGeExtents3d& cube, double x, double y, double z, OdGeExtents3d& octantBox) {
+    const OdGePoint3d& lo = cube.minPoint();
+    const OdGePoint3d& hi = cube.maxPoint();
+    const OdGePoint3d mid(odrcsMidPlane(lo.x, hi.x), odrcsMidPlane(lo.y, hi.y), odrcsMidPlane(lo.z, hi.z));
+    // A NaN coordinate is "not below" the middle and so goes to the upper half.
+    const bool upperX = !(x < mid.x);
+    const bool upperY = !(y < mid.y);
+    const bool upperZ = !(z < mid.z);
+    octantBox.set(OdGePoint3d(upperX ? mid.x : lo.x, upperY ? mid.y : lo.y, upperZ ? mid.z : lo.z),
+                  OdGePoint3d(upperX ? hi.x : mid.x, upperY ? hi.y : mid.y, upperZ ? hi.z : mid.z));
+    return static_cast<OdUInt8>((upperX ? 1 : 0) | (upperY ? 2 : 0) | (upperZ ? 4 : 0));
+  }
 
   OdRcsOctreeNode* child(OdUInt8 octant) const { return m_children[octant]; }
   // Stores node as the child at octant; a previous child there is not deleted.
