@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "OdError.h"
 #include "OdErrorTypes.h"
 #include "SpatialRules.h"
@@ -104,7 +108,8 @@ void OdRcsFlatIntraNodeTree::build(const OdRcsNodeOfIntraNodeTree* root, const O
   m_pointsInLeafCells = true;
   m_columns = 0;
   m_columnStarts.clear();
-  m_columnEntries.reset();
+  m_columnCoordinates.reset();
+  m_columnSlots.reset();
   m_wideColumnsLeft.store(0, std::memory_order_relaxed);
   // A leaf holds one point at most once refined: the loaded points bound the kept ones.
   m_pointIndices.reserve(points.size());
@@ -293,7 +298,8 @@ void OdRcsFlatIntraNodeTree::descend(OdArray<KeptPoint>& found, OdUInt32 from, c
 void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   m_columns = 0;
   m_columnStarts.clear();
-  m_columnEntries.reset();
+  m_columnCoordinates.reset();
+  m_columnSlots.reset();
   if (m_root == nullptr || m_root->isLeaf() || !m_pointsInLeafCells || !(unit > 0.0) || m_positions.empty()) return;
   // Over the points' own extent, not the voxel's: a dense patch in a large voxel gets columns
   // as narrow as the points need, not one or two for the whole patch.
@@ -318,20 +324,32 @@ void OdRcsFlatIntraNodeTree::indexColumns(double unit) {
   const auto cellOf = [&](const OdGePoint3d& p) { return column(p.y, from.y) * m_columns + column(p.x, from.x); };
   for (const OdGePoint3d& p : m_positions) ++m_columnStarts[cellOf(p) + 1];
   for (std::size_t c = 0; c < cells; ++c) m_columnStarts[c + 1] += m_columnStarts[c];
-  // Every entry is written below: the array is not zeroed first.
+  // Every entry is written below: the arrays are not zeroed first.
+  const std::size_t n = m_positions.size();
+  std::unique_ptr<KeptPoint[]> entries;
   try {
-    m_columnEntries.reset(new KeptPoint[m_positions.size()]);
+    entries.reset(new KeptPoint[n]);
+    m_columnCoordinates.reset(new double[3 * n]);
+    m_columnSlots.reset(new OdUInt32[n]);
   } catch (const std::bad_alloc&) {
+    m_columns = 0;
     throw OdError(eOutOfMemory);
   }
   OdArray<OdUInt32> next(m_columnStarts.begin(), m_columnStarts.end() - 1);
-  for (std::size_t slot = 0; slot < m_positions.size(); ++slot)
-    m_columnEntries[next[cellOf(m_positions[slot])]++] = KeptPoint{m_positions[slot], static_cast<OdUInt32>(slot)};
+  for (std::size_t slot = 0; slot < n; ++slot)
+    entries[next[cellOf(m_positions[slot])]++] = KeptPoint{m_positions[slot], static_cast<OdUInt32>(slot)};
   for (std::size_t c = 0; c < cells; ++c) {
-    KeptPoint* const first = m_columnEntries.get() + m_columnStarts[c];
-    KeptPoint* const last = m_columnEntries.get() + m_columnStarts[c + 1];
+    KeptPoint* const first = entries.get() + m_columnStarts[c];
+    KeptPoint* const last = entries.get() + m_columnStarts[c + 1];
     if (last - first > 1)
       std::sort(first, last, [](const KeptPoint& a, const KeptPoint& b) { return a.position.z < b.position.z; });
+  }
+  double* const xs = m_columnCoordinates.get();
+  for (std::size_t k = 0; k < n; ++k) {
+    xs[k] = entries[k].position.x;
+    xs[n + k] = entries[k].position.y;
+    xs[2 * n + k] = entries[k].position.z;
+    m_columnSlots[k] = entries[k].slot;
   }
   // Reading a column costs less than copying a node, and there are more nodes than points.
   m_wideColumnsLeft.store(static_cast<std::ptrdiff_t>(m_positions.size()), std::memory_order_relaxed);
@@ -360,19 +378,38 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<KeptPoint>& found, const 
        m_wideColumnsLeft.fetch_sub(static_cast<std::ptrdiff_t>(spanned), std::memory_order_relaxed) <
            static_cast<std::ptrdiff_t>(spanned)))
     return false;
-  const KeptPoint* const entries = m_columnEntries.get();
-  const auto lowerThan = [](const KeptPoint& e, double z) { return e.position.z < z; };
-  const auto higherThan = [](double z, const KeptPoint& e) { return z < e.position.z; };
+  const std::size_t n = m_positions.size();
+  const double* const xs = m_columnCoordinates.get();
+  const double* const ys = xs + n;
+  const double* const zs = ys + n;
   // Every candidate's entry is written and only the ones inside kept, with no branch on the
   // test: about half of them pass, in no pattern a branch could learn.
   OdUInt32 inside[kMostCandidates];
   std::size_t candidates = 0, insideCount = 0;
-  const auto scan = [&](const KeptPoint* first, const KeptPoint* last) {
-    candidates += static_cast<std::size_t>(last - first);
+  const auto scan = [&](std::size_t first, std::size_t last) {
+    candidates += last - first;
     if (candidates > kMostCandidates) return false;
-    for (const KeptPoint* entry = first; entry != last; ++entry) {
-      inside[insideCount] = static_cast<OdUInt32>(entry - entries);
-      insideCount += bounds.holds(entry->position) ? 1u : 0u;
+    std::size_t k = first;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Two entries at a time, with the same ordered compares as CubeBounds::holds.
+    const __m128d fromX = _mm_set1_pd(bounds.from.x), toX = _mm_set1_pd(bounds.to.x);
+    const __m128d fromY = _mm_set1_pd(bounds.from.y), toY = _mm_set1_pd(bounds.to.y);
+    const __m128d fromZ = _mm_set1_pd(bounds.from.z), toZ = _mm_set1_pd(bounds.to.z);
+    for (; k + 2 <= last; k += 2) {
+      const __m128d x = _mm_loadu_pd(xs + k), y = _mm_loadu_pd(ys + k), z = _mm_loadu_pd(zs + k);
+      const __m128d inX = _mm_and_pd(_mm_cmpge_pd(x, fromX), _mm_cmple_pd(x, toX));
+      const __m128d inY = _mm_and_pd(_mm_cmpge_pd(y, fromY), _mm_cmple_pd(y, toY));
+      const __m128d inZ = _mm_and_pd(_mm_cmpge_pd(z, fromZ), _mm_cmple_pd(z, toZ));
+      const int mask = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(inX, inY), inZ));
+      inside[insideCount] = static_cast<OdUInt32>(k);
+      insideCount += static_cast<std::size_t>(mask & 1);
+      inside[insideCount] = static_cast<OdUInt32>(k + 1);
+      insideCount += static_cast<std::size_t>(mask >> 1);
+    }
+#endif
+    for (; k < last; ++k) {
+      inside[insideCount] = static_cast<OdUInt32>(k);
+      insideCount += bounds.holds(OdGePoint3d(xs[k], ys[k], zs[k])) ? 1u : 0u;
     }
     return true;
   };
@@ -382,12 +419,12 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<KeptPoint>& found, const 
       // Short columns side by side lie one after another: one run reads them all.
       const OdUInt32 stretch = x;
       while (x <= x1 && starts[x + 1] - starts[x] <= OdUInt32(kShortColumn)) ++x;
-      if (!scan(entries + starts[stretch], entries + starts[x])) return false;
+      if (!scan(starts[stretch], starts[x])) return false;
       if (x > x1) break;
       // A longer column is narrowed to the cube's heights first.
-      const KeptPoint* const first =
-          std::lower_bound(entries + starts[x], entries + starts[x + 1], bounds.from.z, lowerThan);
-      if (!scan(first, std::upper_bound(first, entries + starts[x + 1], bounds.to.z, higherThan))) return false;
+      const double* const lowest = std::lower_bound(zs + starts[x], zs + starts[x + 1], bounds.from.z);
+      const double* const highest = std::upper_bound(lowest, zs + starts[x + 1], bounds.to.z);
+      if (!scan(static_cast<std::size_t>(lowest - zs), static_cast<std::size_t>(highest - zs))) return false;
       ++x;
     }
   }
@@ -398,10 +435,17 @@ bool OdRcsFlatIntraNodeTree::gatherFromColumns(OdArray<KeptPoint>& found, const 
   if (bounds.from.x < low.x || bounds.from.y < low.y || bounds.from.z < low.z || bounds.to.x > high.x ||
       bounds.to.y > high.y || bounds.to.z > high.z) {
     for (std::size_t k = 0; k < insideCount; ++k) {
-      const OdGePoint3d& r = entries[inside[k]].position;
+      const OdGePoint3d r(xs[inside[k]], ys[inside[k]], zs[inside[k]]);
       if (r.x < low.x || r.y < low.y || r.z < low.z || r.x > high.x || r.y > high.y || r.z > high.z) return false;
     }
   }
-  for (std::size_t k = 0; k < insideCount; ++k) found.push_back(entries[inside[k]]);
+  // Written through a pointer: appending one by one stores the list's end at every point.
+  const std::size_t before = found.size();
+  found.resize(before + insideCount);
+  KeptPoint* const out = found.data() + before;
+  for (std::size_t k = 0; k < insideCount; ++k) {
+    const OdUInt32 e = inside[k];
+    out[k] = KeptPoint{OdGePoint3d(xs[e], ys[e], zs[e]), m_columnSlots[e]};
+  }
   return true;
 }

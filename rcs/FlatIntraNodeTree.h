@@ -141,7 +141,10 @@ class OdRcsFlatIntraNodeTree {
   double m_columnScale = 0.0;       // columns per metre
   OdGePoint3d m_columnOrigin;       // the lowest coordinates of the kept points
   OdArray<OdUInt32> m_columnStarts;   // column c holds entries m_columnStarts[c] to [c + 1]
-  std::unique_ptr<KeptPoint[]> m_columnEntries;  // by column (y-major), then height
+  // The entries by column (y-major), then height: every x, then every y, then every z, so that
+  // the scan tests two entries at once, and each entry's slot.
+  std::unique_ptr<double[]> m_columnCoordinates;
+  std::unique_ptr<OdUInt32[]> m_columnSlots;
   // Columns the searches of cubes over many columns may still read before the nodes are copied.
   std::atomic<std::ptrdiff_t> m_wideColumnsLeft{0};
 };
