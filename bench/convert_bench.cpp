@@ -266,8 +266,9 @@ void runStages(const std::string& input, const std::string& output, ChildReport&
     OdPointCloudConverterImpl converter(
         OdPointCloudDataSourcePtr(new veltrax::OdPointCloudPtsDataSource(std::move(records), true, true)),
         OdRcsWriteSettingsPtr(new OdRcsWriteSettings));
+    // As in the program, the last spills may still be written during the next stages.
     timedStage(report, kIntake, [&] {
-      converter.readDataSource();
+      converter.takeInPoints();
       converter.releaseDataSource();
     });
     timedStage(report, kRootCube, [&] { converter.createRootCube(); });

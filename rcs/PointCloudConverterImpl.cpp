@@ -24,7 +24,9 @@ OdPointCloudConverterImpl::~OdPointCloudConverterImpl() {
 
 void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThreaded) {
   try {
-    readDataSource();
+    // The octree stage takes each intake file as it needs it: the first files are at work
+    // while the last are still being written.
+    takeInPoints();
     releaseDataSource();
     buildOctree();
     // The intake freed its buffers into the main thread's heap, where they would stay resident
@@ -33,7 +35,11 @@ void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThr
     processVoxels(multiThreaded);
     writeScanDatabase(path);
   } catch (const OdError& error) {
+    abandonIntake();
     // Callers see a plain kit error whatever kind a stage raised.
     throw OdError(error);
+  } catch (...) {
+    abandonIntake();
+    throw;
   }
 }

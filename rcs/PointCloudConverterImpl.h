@@ -3,6 +3,7 @@
 // is defined in the file its comment below names.
 
 #include <atomic>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -40,14 +41,25 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   // Intake, octree, voxel builds, RCS file; raises OdError on every failure.
   void writeRcsFile(const OdString& path, bool multiThreaded) override;
 
-  // Stage 1, PointIntake.cpp: pulls every point from the data source into intake files.
+  // Stage 1, PointIntake.cpp: pulls every point from the data source into intake files, each
+  // listed once written whole.
   void readDataSource();
+  // The same, but the last spills may still be being written when it returns: intakeFileAt
+  // lists each as it is needed, and listIntakeFiles every one left.
+  void takeInPoints();
+  void listIntakeFiles();
+  // The intake file at index, once written whole, after waiting for the spills before it as
+  // needed; empty when there is none. Raises a failed spill's error.
+  OdString intakeFileAt(std::size_t index);
+  // After a failure: waits for the spills still being written and lists the files written whole.
+  void abandonIntake();
   // Lets go of the data source, as writeRcsFile does after stage 1: from then on the points live in
   // the intake files, and the source's own copy of them can be freed before the voxels are built.
   void releaseDataSource() { dataSource.release(); }
   // Takes the point into the buffer, which readDataSource spills once it holds kSpillThreshold
   // points; false when the point is dropped as a near-duplicate.
   bool acceptPoint(const OdRcsSourcePoint& point);
+  // Writes the buffered points to a new intake file, listed after the spills still being written.
   void spillPointsToTempFile();
 
   // Stage 2: bounds, voxel size and root (ScanBounds.cpp), distribution into voxels
@@ -108,6 +120,9 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   OdPointCloudDataSourcePtr dataSource;
   OdCountedPtr<OdRcsSourcePointChunkList> pointBuffer;
   OdArray<OdString> intakeFiles;
+  struct IntakeSpills;
+  std::unique_ptr<IntakeSpills, void (*)(IntakeSpills*)> spills{nullptr, &deleteIntakeSpills};
+  static void deleteIntakeSpills(IntakeSpills* spills);
   OdGeExtents3d extents;
   OdGePoint3d centre;
   OdGeVector3d translation;

@@ -38,6 +38,7 @@ void growExtents(OdGeExtents3d& box, const OdRcsSourcePoint& point) {
 
 // Chunks the spills have written, handed over for the buffer being filled to reuse: memory the
 // intake has touched already instead of fresh pages that fault one by one on the intake's thread.
+// Once the intake has taken its last point, no buffer reuses them and they are freed at once.
 class WrittenChunks {
  public:
   using Chunk = OdRcsSourcePointChunkList::Chunk;
@@ -47,14 +48,28 @@ class WrittenChunks {
   ~WrittenChunks() { free(takeAll()); }
 
   void put(Chunk* chunk) {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    chunk->next = m_head;
-    m_head = chunk;
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      if (!m_closed) {
+        chunk->next = m_head;
+        m_head = chunk;
+        return;
+      }
+    }
+    odrxFree(chunk);
   }
   // Every chunk put so far, linked by next.
   Chunk* takeAll() {
     const std::lock_guard<std::mutex> guard(m_lock);
     return std::exchange(m_head, nullptr);
+  }
+  // Frees every chunk put so far and every one put from now on.
+  void close() {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_closed = true;
+    }
+    free(takeAll());
   }
   static void free(Chunk* chunk) {
     while (chunk != nullptr) odrxFree(std::exchange(chunk, chunk->next));
@@ -63,49 +78,99 @@ class WrittenChunks {
  private:
   std::mutex m_lock;
   Chunk* m_head = nullptr;
+  bool m_closed = false;
 };
 
 }  // namespace
 
-void OdPointCloudConverterImpl::readDataSource() {
-  pointBuffer->clear();
-  intakeFiles.clear();
-  acceptedCount = 0;
-  if (dataSource.isNull() || dataSource->pointCount() == 0)
-    throw OdError(OdString(L"Point cloud data source is empty!"));
-  // Full buffers are spilled in the background, several at a time, each to a file of its own:
-  // writing a file is slower than filling a buffer. The files are listed in the order of the
-  // buffers, each once written whole. A spilling buffer gives back each chunk once written.
+// Full buffers are spilled in the background, several at a time, each to a file of its own:
+// writing a file is slower than filling a buffer. The files are listed in the order of the
+// buffers, each once written whole. A spilling buffer gives back each chunk once written.
+// The intake may end with spills still being written: the stages after it ask for each file
+// when they need it (intakeFileAt), so that the first files are at work while the last are written.
+struct OdPointCloudConverterImpl::IntakeSpills {
   struct Spill {
     OdCountedPtr<OdRcsSourcePointChunkList> buffer{new OdRcsSourcePointChunkList(kIntakeChunkCapacity)};
     OdString path;
     OdRcsBackgroundTask task;  // declared last: gone, and so waited for, first
   };
   WrittenChunks written;  // declared before the spills: outlives every spill that hands chunks to it
-  Spill spills[kSpillsInFlight];
+  Spill slots[kSpillsInFlight];
   std::size_t next = 0;  // the slot of the next spill, and of the oldest one still pending
-  bool spillFailed = false;
-  // Waits for the spill and lists its file; a failure is raised when raise says so. After a
-  // failure the files written whole before it stay listed, as spills in line would have left
-  // them; one written after a failed spill would not have been, and goes.
-  const auto finish = [&](Spill& spill, bool raise) {
+  bool failed = false;
+  OdString last;         // the file of the points left at the end, written once the intake ends
+  bool lastPending = false;
+
+  // Spills not yet waited for delete their files: nobody lists them any more.
+  ~IntakeSpills() {
+    try {
+      finishAll(nullptr, false);
+    } catch (...) {
+      // A file that cannot be deleted stays behind, as any temporary file a failed run leaves.
+    }
+  }
+
+  bool anyPending() const {
+    for (const Spill& spill : slots)
+      if (spill.task.pending()) return true;
+    return false;
+  }
+
+  // Waits for the spill and lists its file in listed; a failure is raised when raise says so.
+  // After a failure the files written whole before it stay listed, as spills in line would have
+  // left them; one written after a failed spill would not have been, and goes, as does the last.
+  void finish(Spill& spill, OdArray<OdString>* listed, bool raise) {
     if (!spill.task.pending()) return;
     try {
       spill.task.wait();
     } catch (...) {
-      spillFailed = true;
+      failed = true;
       if (raise) throw;
       return;
     }
-    if (spillFailed)
+    if (failed || listed == nullptr)
       odrcsDeleteTempFile(spill.path);
     else
-      intakeFiles.append(spill.path);
-  };
-  // The pending spills, oldest first.
-  const auto finishAll = [&](bool raise) {
-    for (std::size_t i = 0; i < kSpillsInFlight; ++i) finish(spills[(next + i) % kSpillsInFlight], raise);
-  };
+      listed->append(spill.path);
+  }
+  // Lists the file of the oldest spill still pending, or else the last file; false when none is left.
+  bool finishOldest(OdArray<OdString>* listed, bool raise) {
+    for (std::size_t i = 0; i < kSpillsInFlight; ++i) {
+      Spill& spill = slots[(next + i) % kSpillsInFlight];
+      if (!spill.task.pending()) continue;
+      finish(spill, listed, raise);
+      return true;
+    }
+    if (!lastPending) return false;
+    lastPending = false;
+    if (failed || listed == nullptr)
+      odrcsDeleteTempFile(last);
+    else
+      listed->append(last);
+    return true;
+  }
+  // The pending spills, oldest first, then the last file.
+  void finishAll(OdArray<OdString>* listed, bool raise) {
+    while (finishOldest(listed, raise)) {
+    }
+  }
+};
+
+void OdPointCloudConverterImpl::deleteIntakeSpills(IntakeSpills* spills) { delete spills; }
+
+void OdPointCloudConverterImpl::readDataSource() {
+  takeInPoints();
+  listIntakeFiles();
+}
+
+void OdPointCloudConverterImpl::takeInPoints() {
+  pointBuffer->clear();
+  intakeFiles.clear();
+  acceptedCount = 0;
+  if (dataSource.isNull() || dataSource->pointCount() == 0)
+    throw OdError(OdString(L"Point cloud data source is empty!"));
+  spills.reset(new IntakeSpills);
+  IntakeSpills& pending = *spills;
   try {
     OdSourcePointIteratorPtr iterator = dataSource->newIterator();
     while (!iterator->done()) {
@@ -119,30 +184,57 @@ void OdPointCloudConverterImpl::readDataSource() {
       const OdRcsSourcePointChunkList::Chunk* const last = pointBuffer->lastChunk();
       if (last->used == last->room) {
         // The next point needs a chunk: the written ones come first.
-        for (WrittenChunks::Chunk* chunk = written.takeAll(); chunk != nullptr;)
+        for (WrittenChunks::Chunk* chunk = pending.written.takeAll(); chunk != nullptr;)
           pointBuffer->keepChunk(std::exchange(chunk, chunk->next));
       }
       if (pointBuffer->total() < kSpillThreshold) continue;
       // Written chunks taken but not filled would lie idle two spills long: freed, they can serve elsewhere.
       pointBuffer->freeSpareChunks();
-      Spill& spill = spills[next];
-      finish(spill, true);
+      IntakeSpills::Spill& spill = pending.slots[pending.next];
+      pending.finish(spill, &intakeFiles, true);
       pointBuffer.swap(spill.buffer);
+      WrittenChunks& written = pending.written;
       spill.task.start([&spill, &written] {
         spill.path = odrcsWriteIntakeFile(*spill.buffer, [&written](WrittenChunks::Chunk* chunk) { written.put(chunk); });
       });
-      next = (next + 1) % kSpillsInFlight;
+      pending.next = (pending.next + 1) % kSpillsInFlight;
     }
-    finishAll(true);
+    pending.written.close();
+    // The points left make the last file, written here while the spills before it go on.
     spillPointsToTempFile();
   } catch (const OdError& error) {
-    finishAll(false);
+    pending.finishAll(&intakeFiles, false);
     throw OdError(error);
   } catch (...) {
-    finishAll(false);
+    pending.finishAll(&intakeFiles, false);
     throw;
   }
   pointBuffer->clear();  // gives back the chunks the spills kept
+}
+
+void OdPointCloudConverterImpl::listIntakeFiles() {
+  if (!spills) return;
+  try {
+    spills->finishAll(&intakeFiles, true);
+  } catch (...) {
+    spills->finishAll(&intakeFiles, false);
+    throw;
+  }
+}
+
+void OdPointCloudConverterImpl::abandonIntake() {
+  if (spills) spills->finishAll(&intakeFiles, false);
+}
+
+OdString OdPointCloudConverterImpl::intakeFileAt(std::size_t index) {
+  try {
+    while (intakeFiles.size() <= index && spills && spills->finishOldest(&intakeFiles, true)) {
+    }
+  } catch (...) {
+    spills->finishAll(&intakeFiles, false);
+    throw;
+  }
+  return index < intakeFiles.size() ? intakeFiles[index] : OdString();
 }
 
 bool OdPointCloudConverterImpl::acceptPoint(const OdRcsSourcePoint& point) {
@@ -167,6 +259,13 @@ bool OdPointCloudConverterImpl::isNearDuplicateOfLast(const OdRcsSourcePoint& po
 }
 
 void OdPointCloudConverterImpl::spillPointsToTempFile() {
-  intakeFiles.append(odrcsWriteIntakeFile(*pointBuffer));
+  const OdString path = odrcsWriteIntakeFile(*pointBuffer);
   pointBuffer->clearKeepingChunks();  // the next 2,000,000 points reuse them
+  // Listed after the files of the spills still being written.
+  if (spills && spills->anyPending()) {
+    spills->last = path;
+    spills->lastPending = true;
+  } else {
+    intakeFiles.append(path);
+  }
 }

@@ -49,7 +49,7 @@ void OdPointCloudConverterImpl::buildOctree() {
 }
 
 void OdPointCloudConverterImpl::createRootCube() {
-  if (intakeFiles.isEmpty()) throw OdError(OdString(L"Data source parsing result is empty!"));
+  if (intakeFileAt(0).isEmpty()) throw OdError(OdString(L"Data source parsing result is empty!"));
   const OdGePoint3d& lo = extents.minPoint();
   const OdGePoint3d& hi = extents.maxPoint();
   const double dx = hi.x - lo.x;
@@ -98,8 +98,9 @@ void OdPointCloudConverterImpl::createRoot() {
 }
 
 bool OdPointCloudConverterImpl::estimateAverageSpacing(double& spacing) {
-  if (intakeFiles.isEmpty()) return false;
-  OdStreamBufPtr in = odrcsOpenForReading(intakeFiles.first());
+  const OdString first = intakeFileAt(0);
+  if (first.isEmpty()) return false;
+  OdStreamBufPtr in = odrcsOpenForReading(first);
   const OdUInt32 count = odrcsReadRecordCount(*in);
   const OdUInt32 samples = count > kSpacingSamples ? kSpacingSamples : count;
   if (samples <= 1) return false;

@@ -194,7 +194,12 @@ void OdPointCloudConverterImpl::distributeTempFiles() {
     point.color = static_cast<OdUInt32>(byte) << kIntensityByteShift;
     distribution.kept[byte] = withinIntensityWindow(point);
   }
-  for (const OdString& path : intakeFiles) distributeIntakeFile(path, distribution);
+  // Each file as soon as it is written whole: the last may still be being written while the first are placed.
+  for (std::size_t i = 0;; ++i) {
+    const OdString path = intakeFileAt(i);
+    if (path.isEmpty()) break;
+    distributeIntakeFile(path, distribution);
+  }
 }
 
 // The descent of every point, done for a whole intake file at once: the points are

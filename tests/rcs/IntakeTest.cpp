@@ -325,6 +325,41 @@ TEST_F(Intake, equal_points_either_side_of_a_spill_are_both_kept) {
   EXPECT_EQ(last.points[0].x, (kSpill - 1) * 0.001);
 }
 
+// The conversion's intake returns with the last spills still being written; the next stage asks
+// for each file in turn and gets the files readDataSource lists, in point order.
+TEST_F(Intake, files_asked_for_one_at_a_time_come_in_point_order_as_each_is_written) {
+  OdPointCloudConverterImpl& converter = converterOver(line(3 * OdUInt64(kSpill) + 3));
+  converter.takeInPoints();
+  const OdUInt64 firsts[] = {0, kSpill, 2 * OdUInt64(kSpill), 3 * OdUInt64(kSpill)};
+  const OdUInt32 counts[] = {kSpill, kSpill, kSpill, 3};
+  for (std::size_t f = 0; f < 4; ++f) {
+    const OdString path = converter.intakeFileAt(f);
+    ASSERT_FALSE(path.isEmpty()) << f;
+    const IntakeFileContent content = readIntakeFile(path);
+    ASSERT_EQ(content.count, counts[f]) << f;
+    ASSERT_EQ(content.points.size(), counts[f]) << f;
+    EXPECT_EQ(content.points.front().x, static_cast<double>(firsts[f]) * 0.001) << f;
+    EXPECT_EQ(content.points.back().x, static_cast<double>(firsts[f] + counts[f] - 1) * 0.001) << f;
+  }
+  EXPECT_TRUE(converter.intakeFileAt(4).isEmpty());
+  EXPECT_EQ(Probe::intakeFiles(converter).size(), 4u);
+  EXPECT_EQ(tempFiles().size(), 4u);
+}
+
+// A spill that fails after the intake has returned fails the stage that asks for its file; the
+// last file, written after it, goes too, and nothing is listed.
+TEST_F(Intake, spill_failing_after_the_intake_returned_fails_the_stage_asking_for_its_file) {
+  OdPointCloudConverterImpl& converter = converterOver(line(OdUInt64(kSpill) + 10));
+  EXPECT_EQ(FileSizeLimit::codeRaisedUnder(1000,
+                                           [&converter] {
+                                             converter.takeInPoints();
+                                             converter.intakeFileAt(0);
+                                           }),
+            eFileWriteError);
+  EXPECT_TRUE(Probe::intakeFiles(converter).isEmpty());
+  EXPECT_TRUE(converter.intakeFileAt(0).isEmpty());
+}
+
 // The stage order and the error handed to the caller; the voxel stage loads "ThreadPool" by name.
 class Pipeline : public Intake {
  protected:
@@ -382,6 +417,27 @@ TEST_F(Pipeline, failed_octree_stage_leaves_the_intake_files_and_runs_nothing_af
   EXPECT_TRUE(exists(Probe::intakeFiles(converter)[0]));
   EXPECT_EQ(tempFiles().size(), 1u);
   EXPECT_EQ(Probe::root(converter), nullptr);
+}
+
+// A later stage that fails while spills are still being written still leaves every file the
+// intake wrote, listed in point order.
+TEST_F(Pipeline, failed_octree_stage_lists_the_files_still_being_written_when_it_failed) {
+  OdPointCloudConverterImpl& converter =
+      converterOver(SyntheticDataSource::create(OdUInt64(kSpill) + 2, [](OdUInt64 i, OdRcsSourcePoint& point) {
+        point.x = i == kSpill + 1 ? 2e10 : static_cast<double>(i) * 0.001;
+        return true;
+      }));
+  try {
+    converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false);
+    FAIL();
+  } catch (const OdError& error) {
+    EXPECT_EQ(error.description(), OdString(L"Scan bounds error!"));
+  }
+  const OdArray<OdString>& files = Probe::intakeFiles(converter);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(sizeOf(files[0]), 4u + 40u * kSpill);
+  EXPECT_EQ(readIntakeFile(files[1]).count, 2u);
+  EXPECT_EQ(tempFiles().size(), 2u);
 }
 
 TEST_F(Pipeline, data_source_is_let_go_once_its_points_are_in_the_intake_files) {
