@@ -242,6 +242,8 @@ void OdRcsFlatIntraNodeTree::positionsInSlotOrder(OdArray<KeptPoint>& found, OdA
     placeByRank<16>(found.data(), count, positions.data());
   } else if (count <= 32) {
     placeByRank<32>(found.data(), count, positions.data());
+  } else if (count <= 64) {
+    placeByRank<64>(found.data(), count, positions.data());
   } else {
     std::sort(found.begin(), found.end(), [](const KeptPoint& a, const KeptPoint& b) { return a.slot < b.slot; });
     for (std::size_t i = 0; i < count; ++i) positions[i] = found[i].position;
