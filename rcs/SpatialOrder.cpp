@@ -1,6 +1,8 @@
 #include "SpatialOrder.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,31 @@ OdUInt64 cellOf(double value, double lo, double side, int bits) {
   if (!(t > 0.0)) return 0;
   if (t >= cells) return (OdUInt64(1) << bits) - 1;
   return static_cast<OdUInt64>(t);
+}
+
+// Below this many points a comparison sort costs less than the radix passes' counts.
+constexpr OdUInt32 kRadixFrom = 4096;
+constexpr int kMostDigitBits = 11;
+
+// Sorts the keys by their bits from low up, stably, in passes of a digit each: keys equal in
+// those bits keep their order. A pass whose digit every key shares is skipped.
+void radixSortByBits(OdArray<OdUInt64>& keys, int low, int high) {
+  if (high <= low) return;
+  const int passes = (high - low + kMostDigitBits - 1) / kMostDigitBits;
+  const int digitBits = (high - low + passes - 1) / passes;
+  const std::size_t buckets = std::size_t(1) << digitBits;
+  const OdUInt64 mask = buckets - 1;
+  OdArray<OdUInt64> other(keys.size());
+  std::vector<std::size_t> next(buckets);
+  for (int shift = low; shift < high; shift += digitBits) {
+    std::fill(next.begin(), next.end(), 0);
+    for (const OdUInt64 key : keys) ++next[(key >> shift) & mask];
+    if (next[(keys.front() >> shift) & mask] == keys.size()) continue;
+    std::size_t start = 0;
+    for (std::size_t& slot : next) start += std::exchange(slot, start);
+    for (const OdUInt64 key : keys) other[next[(key >> shift) & mask]++] = key;
+    keys.swap(other);
+  }
 }
 
 int bitsFor(OdUInt64 count) {
@@ -55,7 +82,12 @@ OdArray<OdUInt32> odrcsSpatialOrder(const OdArray<OdRcsWorkPoint>& points, const
                           spreadBits(cellOf(p.z, lo.z, side, axisBits)) << 2;
     keys[k] = (code << indexBits) | i;
   }
-  std::sort(keys.begin(), keys.end());
+  // The indices come in increasing order, so a stable sort by cell code alone gives the order
+  // of the whole keys: by cell, then by index.
+  if (count < kRadixFrom)
+    std::sort(keys.begin(), keys.end());
+  else
+    radixSortByBits(keys, indexBits, std::min(64, indexBits + 3 * axisBits));
   OdArray<OdUInt32> order(count);
   const OdUInt64 indexMask = indexBits == 64 ? ~OdUInt64(0) : (OdUInt64(1) << indexBits) - 1;
   for (OdUInt32 k = 0; k < count; ++k) order[k] = static_cast<OdUInt32>(keys[k] & indexMask);
