@@ -81,7 +81,7 @@ const OdRcsNormalTable& odrcsNormalTable() {
 }
 
 OdUInt16 encodeNormal(float x, float y, float z) {
-  buildNormalTable();
+  // The cell comes from the direction's angles alone, not from the table.
   // A NaN or infinite component has no cell; it is stored as no direction.
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kRcsNoNormal;
   const float length = std::sqrt((x * x + y * y) + z * z);
