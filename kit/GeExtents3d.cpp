@@ -8,20 +8,6 @@ OdGePoint3d OdGeExtents3d::center() const {
   return {(m_min.x + m_max.x) * 0.5, (m_min.y + m_max.y) * 0.5, (m_min.z + m_max.z) * 0.5};
 }
 
-bool OdGeExtents3d::isValidExtents() const {
-  return m_min.x <= m_max.x && m_min.y <= m_max.y && m_min.z <= m_max.z;
-}
-
-OdGeExtents3d& OdGeExtents3d::addPoint(const OdGePoint3d& point) {
-  if (!isValidExtents()) {
-    m_min = m_max = point;
-    return *this;
-  }
-  m_min = {std::min(m_min.x, point.x), std::min(m_min.y, point.y), std::min(m_min.z, point.z)};
-  m_max = {std::max(m_max.x, point.x), std::max(m_max.y, point.y), std::max(m_max.z, point.z)};
-  return *this;
-}
-
 OdGeExtents3d& OdGeExtents3d::addExt(const OdGeExtents3d& other) {
   if (!other.isValidExtents()) return *this;
   addPoint(other.m_min);
