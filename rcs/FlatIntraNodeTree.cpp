@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -235,7 +236,7 @@ void placeByRank(const OdRcsFlatIntraNodeTree::KeptPoint* found, std::size_t cou
 
 }  // namespace
 
-void OdRcsFlatIntraNodeTree::positionsInSlotOrder(OdArray<KeptPoint>& found, OdArray<OdGePoint3d>& positions) {
+void OdRcsFlatIntraNodeTree::positionsInSlotOrder(const OdArray<KeptPoint>& found, OdArray<OdGePoint3d>& positions) {
   const std::size_t count = found.size();
   positions.resize(count);
   if (count <= 16) {
@@ -244,9 +245,14 @@ void OdRcsFlatIntraNodeTree::positionsInSlotOrder(OdArray<KeptPoint>& found, OdA
     placeByRank<32>(found.data(), count, positions.data());
   } else if (count <= 64) {
     placeByRank<64>(found.data(), count, positions.data());
+  } else if (count <= 128) {
+    placeByRank<128>(found.data(), count, positions.data());
   } else {
-    std::sort(found.begin(), found.end(), [](const KeptPoint& a, const KeptPoint& b) { return a.slot < b.slot; });
-    for (std::size_t i = 0; i < count; ++i) positions[i] = found[i].position;
+    // Slot and place in one key: a sort of numbers, not of the points.
+    std::vector<OdUInt64> keys(count);
+    for (std::size_t i = 0; i < count; ++i) keys[i] = OdUInt64{found[i].slot} << 32 | i;
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < count; ++i) positions[i] = found[keys[i] & 0xFFFFFFFFu].position;
   }
 }
 

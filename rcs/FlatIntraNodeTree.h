@@ -65,8 +65,8 @@ class OdRcsFlatIntraNodeTree {
   void gatherAnyOrder(OdArray<KeptPoint>& found, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,
                       OdArray<OdUInt32>& queue);
   // Leaves the positions of the points found, of distinct slots, in increasing order of slot in
-  // positions; found may be reordered.
-  static void positionsInSlotOrder(OdArray<KeptPoint>& found, OdArray<OdGePoint3d>& positions);
+  // positions.
+  static void positionsInSlotOrder(const OdArray<KeptPoint>& found, OdArray<OdGePoint3d>& positions);
 
   // Lets the search look the points up in columns over x and y, each listing its points by
   // height, wherever that finds what the walk down the tree finds; unit is the narrowest

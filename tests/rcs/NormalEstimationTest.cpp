@@ -541,7 +541,7 @@ TEST_P(ColumnSearch, cubes_over_many_columns_find_what_the_walk_finds_before_any
 
 TEST(PositionsInSlotOrder, puts_the_positions_of_distinct_slots_in_slot_order_at_every_length) {
   std::mt19937 engine(43);
-  for (const std::size_t length : {0, 1, 2, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200}) {
+  for (const std::size_t length : {0, 1, 2, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 128, 129, 200}) {
     std::vector<OdUInt32> values(length);
     for (std::size_t i = 0; i < length; ++i) values[i] = static_cast<OdUInt32>(i * 7919 % 100003);
     if (length > 0) values.back() = ~OdUInt32(0) - 1;  // the largest a slot can be next to the padding
