@@ -57,9 +57,9 @@ class OdRcsFlatIntraNodeTree {
 
   // Appends every kept point inside the cube (minimum q, maximum Q, with the search tolerance),
   // in no particular order: the caller puts the ones it keeps into slot order itself
-  // (positionsInSlotOrder). A walk descends only into cells that meet the cube, from the smallest cell
-  // around the leaf of slot from that holds the cube with room to spare (no cell outside it
-  // can meet it), and lists them in slot order.
+  // (positionsInSlotOrder). A walk descends only into cells that meet the cube, from the
+  // smallest cell around the leaf of slot from that holds the cube with room to spare (no cell
+  // outside it can meet it), and lists them in slot order.
   // queue is the walk's, the caller's own: several threads may search at once, each with its
   // own queue, once the copy is built and indexed.
   void gatherAnyOrder(OdArray<KeptPoint>& found, OdUInt32 from, const OdGePoint3d& q, const OdGePoint3d& Q,

@@ -76,8 +76,8 @@ void OdRcsVoxelBuilder::setNormal(OdUInt32 index, const OdGePlane& plane) {
 // The neighbours are the kept points in the cube of half-side h x cell for the first h of
 // 1, 2, 4, ... whose cube holds at least 9 of them. Searching once with the h the previous
 // point needed (its leaf is usually near) and narrowing the result down finds the same points
-// in the same order as searching with every h in turn, since a smaller cube's points are
-// those of a larger one that lie inside it.
+// as searching with every h in turn, since a smaller cube's points are those of a larger one
+// that lie inside it; the fit takes them in slot order.
 void OdRcsVoxelBuilder::findNeighbours(OdRcsFlatIntraNodeTree& tree, OdUInt32 slot, double cell,
                                         NeighbourSearch& search) {
   const OdGePoint3d p = tree.position(slot);

@@ -194,7 +194,8 @@ void OdPointCloudConverterImpl::distributeTempFiles() {
     point.color = static_cast<OdUInt32>(byte) << kIntensityByteShift;
     distribution.kept[byte] = withinIntensityWindow(point);
   }
-  // Each file as soon as it is written whole: the last may still be being written while the first are placed.
+  // Each file as soon as it is written whole: the last may still be written while the first
+  // are placed.
   for (std::size_t i = 0;; ++i) {
     const OdString path = intakeFileAt(i);
     if (path.isEmpty()) break;
