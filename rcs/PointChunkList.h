@@ -40,9 +40,6 @@ class OdRcsPointChunkList {
     ++m_total;
   }
 
-  // Frees the first chunk and forgets its records; the others stay where they are.
-  void dropFirstChunk() { odrxFree(detachFirstChunk()); }
-
   // Takes the first chunk out of the list, its records forgotten, and hands it to the caller,
   // who frees it or gives it to a list of the same type with keepChunk; null when there is none.
   Chunk* detachFirstChunk() {

@@ -82,6 +82,9 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   friend struct OdRcsConverterProbe;  // tests read the state between stages
 
   bool isNearDuplicateOfLast(const OdRcsSourcePoint& point) const;
+  // Waits for the spills, oldest first, until count intake files are listed or none is pending;
+  // a failed spill's error is raised once the rest are waited for.
+  void listIntakeFilesUpTo(std::size_t count);
   double chooseLeafSize(double halfSize);
   void createRoot();
   struct RoundSlice;

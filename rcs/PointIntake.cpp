@@ -1,5 +1,6 @@
 // Stage 1 of the converter: every point of the data source, near duplicates dropped, into intake files.
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -212,29 +213,25 @@ void OdPointCloudConverterImpl::takeInPoints() {
   pointBuffer->clear();  // gives back the chunks the spills kept
 }
 
-void OdPointCloudConverterImpl::listIntakeFiles() {
-  if (!spills) return;
-  try {
-    spills->finishAll(&intakeFiles, true);
-  } catch (...) {
-    spills->finishAll(&intakeFiles, false);
-    throw;
-  }
-}
+void OdPointCloudConverterImpl::listIntakeFiles() { listIntakeFilesUpTo(std::numeric_limits<std::size_t>::max()); }
 
 void OdPointCloudConverterImpl::abandonIntake() {
   if (spills) spills->finishAll(&intakeFiles, false);
 }
 
 OdString OdPointCloudConverterImpl::intakeFileAt(std::size_t index) {
+  listIntakeFilesUpTo(index + 1);
+  return index < intakeFiles.size() ? intakeFiles[index] : OdString();
+}
+
+void OdPointCloudConverterImpl::listIntakeFilesUpTo(std::size_t count) {
   try {
-    while (intakeFiles.size() <= index && spills && spills->finishOldest(&intakeFiles, true)) {
+    while (intakeFiles.size() < count && spills && spills->finishOldest(&intakeFiles, true)) {
     }
   } catch (...) {
     spills->finishAll(&intakeFiles, false);
     throw;
   }
-  return index < intakeFiles.size() ? intakeFiles[index] : OdString();
 }
 
 bool OdPointCloudConverterImpl::acceptPoint(const OdRcsSourcePoint& point) {

@@ -64,15 +64,22 @@ struct SplitNode {
   OdUInt32 target = kNone; // when not split: its number among the voxels the records go to
 };
 
-// The records [begin, end) of the voxel's file, and what a thread finds in them.
+// The records [begin, end) of the voxel's file, and what a thread counting them finds, by slot.
 struct SplitSlice {
   OdUInt64 begin = 0;
   OdUInt64 end = 0;
-  std::vector<OdUInt64> counts;       // by slot, then by target
-  std::vector<OdUInt64> firsts;       // by slot: the first record there
-  std::vector<OdGeExtents3d> boxes;   // by slot: the records' box
-  std::vector<OdGeExtents3d> cubes;   // by slot: the octant's cube
-  std::vector<std::size_t> next;      // by target: where the slice's next record goes in order
+  std::vector<OdUInt64> counts;
+  std::vector<OdUInt64> firsts;       // the first record there
+  std::vector<OdGeExtents3d> boxes;   // the records' box
+  std::vector<OdGeExtents3d> cubes;   // the octant's cube
+};
+
+// The records [begin, end) of a round being placed, and where a thread puts them, by target.
+struct PlaceSlice {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<std::size_t> counts;
+  std::vector<std::size_t> next;  // where the slice's next record goes in order
 };
 
 }  // namespace
@@ -298,7 +305,7 @@ void OdPointCloudConverterImpl::makeCountedChildren(SplitTree& tree, SplitOrder&
 // target by target in file order, and every target's share stored on its own thread.
 void OdPointCloudConverterImpl::placeSplitRound(SplitTree& tree, OdUInt64 first, OdUInt32 records) {
   const std::size_t targets = tree.targets.size();
-  std::vector<SplitSlice> slices;
+  std::vector<PlaceSlice> slices;
   try {
     tree.points.resize(records);
     tree.targetOf.resize(records);
@@ -313,10 +320,10 @@ void OdPointCloudConverterImpl::placeSplitRound(SplitTree& tree, OdUInt64 first,
     throw OdError(eOutOfMemory);
   }
   odrcsRunTasks(slices.size(), [&](std::size_t s) {
-    SplitSlice& slice = slices[s];
+    PlaceSlice& slice = slices[s];
     const OdStreamBufPtr in = odrcsOpenForReading(tree.voxel->filePath());
     in->seek(static_cast<OdInt64>((first + slice.begin) * kRcsWorkPointSize), kSeekFromStart);
-    odrcsReadWorkPoints(tree.points.data() + slice.begin, static_cast<std::size_t>(slice.end - slice.begin), *in);
+    odrcsReadWorkPoints(tree.points.data() + slice.begin, slice.end - slice.begin, *in);
     for (std::size_t i = slice.begin; i < slice.end; ++i) {
       OdUInt8 octant = 0;
       OdGeExtents3d cube;
@@ -329,20 +336,20 @@ void OdPointCloudConverterImpl::placeSplitRound(SplitTree& tree, OdUInt64 first,
   tree.start.assign(targets + 1, 0);
   for (std::size_t t = 0; t < targets; ++t) {
     std::size_t total = 0;
-    for (const SplitSlice& slice : slices) total += slice.counts[t];
+    for (const PlaceSlice& slice : slices) total += slice.counts[t];
     tree.start[t + 1] = tree.start[t] + total;
   }
-  for (SplitSlice& slice : slices) slice.next.resize(targets);
+  for (PlaceSlice& slice : slices) slice.next.resize(targets);
   for (std::size_t t = 0; t < targets; ++t) {
     std::size_t at = tree.start[t];
-    for (SplitSlice& slice : slices) {
+    for (PlaceSlice& slice : slices) {
       slice.next[t] = at;
       at += slice.counts[t];
     }
   }
   tree.order.resize(records);
   odrcsRunTasks(slices.size(), [&](std::size_t s) {
-    SplitSlice& slice = slices[s];
+    PlaceSlice& slice = slices[s];
     for (std::size_t i = slice.begin; i < slice.end; ++i)
       tree.order[slice.next[tree.targetOf[i]]++] = static_cast<OdUInt32>(i);
   });
