@@ -71,7 +71,9 @@ TEST_F(WindowsServices, files_made_in_the_temporary_folder_are_marked_temporary)
     m_services.createFile(path, kFileWrite, kShareReadWrite, kCreateAlways)->putBytes("abc", 3);
   ASSERT_NE(GetFileAttributesW(scratch.c_str()), INVALID_FILE_ATTRIBUTES) << "made with the attribute asked for";
   // Wine accepts the attribute but does not keep it.
-  if (!underWine()) EXPECT_NE(GetFileAttributesW(scratch.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u);
+  if (!underWine()) {
+    EXPECT_NE(GetFileAttributesW(scratch.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u);
+  }
   EXPECT_EQ(GetFileAttributesW(kept.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u) << "a file elsewhere is the user's";
   m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting);
 }
