@@ -73,8 +73,9 @@ temp_before=$(temp_files)
 if (cd "$work" && wine "$kit_tests" --gtest_brief=1 >"$work/kit-tests.txt" 2>&1); then
   pass "the kit's tests on Windows: $(tr -d '\r' <"$work/kit-tests.txt" | grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' || true)"
 else
-  fail "the kit's tests on Windows"
-  tr -d '\r' <"$work/kit-tests.txt" | grep -E 'FAILED|Failure|Expected|Which is|error' | head -20
+  # Brief output holds only the failures, each whole with the names of the values it compares.
+  fail "the kit's tests on Windows (their whole output: $work/kit-tests.txt)"
+  tr -d '\r' <"$work/kit-tests.txt" | grep -v '^Running main() from' | head -200
 fi
 
 # --- Command line: usage on standard error and exit code 1.
