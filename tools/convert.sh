@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
 
-BUILD_TYPE=Release BUILD_DIR=$build_dir "$root/tools/setup.sh"
+# The converter and the sample writer only: the tests, benchmarks, plug-in and widgets wait.
+BUILD_TYPE=Release BUILD_DIR=$build_dir BUILD_TARGETS="Veltrax lassample" "$root/tools/setup.sh"
 
 if [ $# -ge 2 ]; then
   input=$1

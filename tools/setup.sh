@@ -3,6 +3,7 @@
 # configures and builds the project into build/ (build-release/ for
 # BUILD_TYPE=Release, or $BUILD_DIR). WINDOWS_TESTS=1 adds MinGW-w64 and Wine, the
 # cross-built Veltrax.exe (in <build>/windows/converter) and its tests under Wine.
+# BUILD_TARGETS="a b" builds only those targets (and what they need) instead of everything.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,4 +24,6 @@ install_missing "${packages[@]}"
 windows_flag=OFF
 if [ "$windows_tests" = 1 ]; then windows_flag=ON; fi
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DVELTRAX_WINDOWS_TESTS="$windows_flag" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+targets=()
+for target in ${BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
