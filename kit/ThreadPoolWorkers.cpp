@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "ProcessorCount.h"
+
 OdThreadPoolWorkers::OdThreadPoolWorkers(unsigned threadCount) {
   const unsigned count = threadCount > 0 ? threadCount : 1;
   m_threads.reserve(count);
   try {
     for (unsigned i = 0; i < count; ++i) {
-      m_threads.emplace_back(&OdThreadPoolWorkers::workerLoop, this);
+      m_threads.emplace_back(&OdThreadPoolWorkers::workerLoop, this, i);
       std::lock_guard<OdCriticalSection> lock(m_mutex);
       ++m_idle;
     }
@@ -46,7 +48,8 @@ unsigned OdThreadPoolWorkers::idleCount() const {
   return m_idle;
 }
 
-void OdThreadPoolWorkers::workerLoop() {
+void OdThreadPoolWorkers::workerLoop(unsigned index) {
+  odos::placeWorkerThread(index);
   for (;;) {
     Task task;
     {

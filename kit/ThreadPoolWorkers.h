@@ -32,7 +32,7 @@ class OdThreadPoolWorkers {
   unsigned idleCount() const;
 
  private:
-  void workerLoop();
+  void workerLoop(unsigned index);
 
   mutable OdCriticalSection m_mutex;
   std::condition_variable_any m_wake;

@@ -19,7 +19,11 @@ void onThreads(std::size_t count, const std::function<void(std::size_t)>& body) 
   std::vector<std::thread> threads;
   try {
     threads.reserve(count - 1);
-    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(body, t);
+    for (std::size_t t = 1; t < count; ++t)
+      threads.emplace_back([&body, t] {
+        odos::placeWorkerThread(static_cast<unsigned>(t));
+        body(t);
+      });
   } catch (const std::exception&) {
   }
   body(0);

@@ -10,4 +10,7 @@ unsigned logicalProcessorCount() {
   return count > 0 ? count : 1;
 }
 
+// The scheduler spreads a process's threads over every processor of the machine.
+void placeWorkerThread(unsigned /*index*/) {}
+
 }  // namespace odos

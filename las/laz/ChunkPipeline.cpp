@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ProcessorCount.h"
+
 namespace laz {
 
 namespace {
@@ -23,7 +25,11 @@ ChunkPipeline::ChunkPipeline(const uint8_t* file, std::vector<ChunkEntry> chunks
   std::vector<std::shared_ptr<ChunkDecoder>> decoders;
   for (unsigned i = 0; i < workers; ++i) decoders.push_back(makeDecoder());
   try {
-    for (auto& d : decoders) workers_.emplace_back([this, d] { work(*d); });
+    for (unsigned i = 0; i < workers; ++i)
+      workers_.emplace_back([this, d = decoders[i], i] {
+        odos::placeWorkerThread(i);
+        work(*d);
+      });
   } catch (...) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExSystemServices.h"
@@ -62,6 +63,22 @@ TEST(WindowsProcessors, count_takes_every_processor_group) {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
   EXPECT_GE(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
+}
+
+// Before Windows 11 a thread stays in its process's group unless it is put elsewhere.
+TEST(WindowsProcessors, a_placed_worker_runs_in_its_share_of_the_groups) {
+  std::vector<unsigned> sizes;
+  for (WORD group = 0; group < GetActiveProcessorGroupCount(); ++group) sizes.push_back(GetActiveProcessorCount(group));
+  const unsigned count = odos::logicalProcessorCount();
+  for (const unsigned index : {0u, count - 1, count}) {
+    GROUP_AFFINITY affinity{};
+    std::thread([&] {
+      odos::placeWorkerThread(index);
+      GetThreadGroupAffinity(GetCurrentThread(), &affinity);
+    }).join();
+    EXPECT_EQ(affinity.Group, odos::processorGroupOf(index, sizes)) << index;
+    EXPECT_NE(affinity.Mask, 0u) << index;
+  }
 }
 
 TEST_F(WindowsServices, files_made_in_the_temporary_folder_are_marked_temporary) {
