@@ -18,8 +18,9 @@ OdString temporaryFolder();
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 
-// Writes text to standard output: wide to a console, UTF-8 to a file or pipe, nothing
-// when the process has no standard output.
+// Writes text to standard output: wide to a console, UTF-8 to a file or pipe (on Windows
+// with CR LF line ends, as the C run time writes text), nothing when the process has no
+// standard output.
 void writeStandardOutput(const OdString& text);
 
 }  // namespace odos

@@ -101,7 +101,12 @@ void writeStandardOutput(const OdString& text) {
     WriteConsoleW(out, text.c_str(), static_cast<DWORD>(text.getLength()), &written, nullptr);
     return;
   }
-  const std::string narrow = text.toUtf8();
+  // Line ends as the C run time writes text, so that the lines match those on standard error.
+  std::string narrow;
+  for (const char c : text.toUtf8()) {
+    if (c == '\n') narrow += '\r';
+    narrow += c;
+  }
   writeAll(out, narrow.data(), narrow.size());
 }
 

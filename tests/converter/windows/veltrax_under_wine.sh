@@ -30,13 +30,23 @@ temp_files() { find "$WINEPREFIX/drive_c/users" -path '*/Temp/*' -type f 2>/dev/
 # keeps its server's socket under TMPDIR.)
 linux_veltrax() { TMPDIR="$work/runs/linux-temp" "$linux_veltrax" "$@"; }
 
-# Runs the program under Wine in the work folder; sets code (0-255), out and err. The C
+# Runs a Windows program under Wine in the work folder; sets code (0-255), out and err. The C
 # run time writes a Windows line end, so each line is taken without its carriage return.
-run_exe() {
-  (cd "$work" && wine "$exe" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt")
+run_wine() {
+  (cd "$work" && wine "$@" >"$work/stdout.txt" 2>"$work/stderr.txt")
   code=$?
   out=$(tr -d '\r' <"$work/stdout.txt")
   err=$(tr -d '\r' <"$work/stderr.txt")
+}
+run_exe() { run_wine "$exe" "$@"; }
+
+# Whether every line of the run's standard output and error ends in CR LF, as the C run time
+# writes text on Windows: the kit's lines too, so that a starter reading lines sees one kind.
+crlf_lines() {
+  local f
+  for f in "$work/stdout.txt" "$work/stderr.txt"; do
+    [ ! -s "$f" ] || ! LC_ALL=C grep -q -v $'\r$' "$f" || return 1
+  done
 }
 
 mkdir -p "$work"
@@ -153,8 +163,8 @@ beside=$(find "$deep" -name '*.tmp')
 run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\no such folder\out.rcs'
 linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such folder/out.rcs' 2>/dev/null)
 [ "$code" = 252 ] && [ "$err" = "Error: RCS write failed" ] && [ "$out" = "${linux_out//\//\\}" ] && [ -n "$out" ] &&
-  pass "a writer failure prints the kit error on standard output and ends with -4" ||
-  fail "writer failure: exit $code, stdout '$out', stderr '$err', Linux printed '$linux_out'"
+  crlf_lines && pass "a writer failure prints the kit error on standard output, its line in CR LF, and ends with -4" ||
+  fail "writer failure: exit $code, stdout '$out' ($(od -An -c "$work/stdout.txt" | tail -2 | tr -s ' ')), stderr '$err', Linux printed '$linux_out'"
 comm -13 <(echo "$temp_before") <(temp_files) | while read -r left; do rm -f "$left"; done
 
 [ "$failures" -eq 0 ] && rm -rf "$work/runs"
