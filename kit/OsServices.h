@@ -15,6 +15,10 @@ bool fileAccessible(const OdString& path, OdUInt32 access);
 // The system temporary folder in long form with a trailing separator; empty when it is missing.
 OdString temporaryFolder();
 
+// The temporary folder as the system names it (TMPDIR or /tmp; GetTempPathW), whether or not it
+// exists, so that a message can say which folder is missing; empty when the system names none.
+OdString namedTemporaryFolder();
+
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 

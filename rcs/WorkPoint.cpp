@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "OdError.h"
+#include "OsServices.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 #include "TempFileRegistry.h"
@@ -143,7 +144,11 @@ OdString odrcsNewTempFileName() {
   OdRxSystemServices* const services = odrxSystemServices();
   const OdString folder = services->getTempPath();
   // An empty folder would put the files in the current folder, the user's, not the system's.
-  if (folder.isEmpty()) throw OdError(L"The system temporary folder is missing: no temporary file can be made");
+  if (folder.isEmpty()) {
+    const OdString named = odos::namedTemporaryFolder();
+    if (named.isEmpty()) throw OdError(L"The system temporary folder is missing: no temporary file can be made");
+    throw OdError(L"The system temporary folder \"" + named + L"\" is missing: no temporary file can be made");
+  }
   OdString name = folder + services->createGuidString();
   odTempFileNamed(name);
   return name;

@@ -33,9 +33,13 @@ bool fileAccessible(const OdString& path, OdUInt32 access) {
   return !path.isEmpty() && ::access(path.toUtf8().c_str(), mode) == 0;
 }
 
-OdString temporaryFolder() {
+OdString namedTemporaryFolder() {
   const char* const fromEnvironment = std::getenv("TMPDIR");
-  std::string dir = (fromEnvironment && *fromEnvironment) ? fromEnvironment : kFallbackTempDir;
+  return OdString((fromEnvironment && *fromEnvironment) ? fromEnvironment : kFallbackTempDir, CP_UTF_8);
+}
+
+OdString temporaryFolder() {
+  std::string dir = namedTemporaryFolder().toUtf8();
   if (!isDirectory(dir)) return OdString();
   if (dir.back() != '/') dir += '/';
   return OdString(dir, CP_UTF_8);

@@ -69,13 +69,19 @@ bool fileAccessible(const OdString& path, OdUInt32 access) {
   return true;
 }
 
-OdString temporaryFolder() {
+OdString namedTemporaryFolder() {
   const DWORD needed = GetTempPathW(0, nullptr);
   if (needed == 0) return OdString();
   std::vector<wchar_t> buffer(needed + 1);
   const DWORD written = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
   if (written == 0 || written >= buffer.size()) return OdString();
-  std::wstring folder = longForm(std::wstring(buffer.data(), written));
+  return OdString(std::wstring(buffer.data(), written));
+}
+
+OdString temporaryFolder() {
+  const OdString named = namedTemporaryFolder();
+  if (named.isEmpty()) return OdString();
+  std::wstring folder = longForm(named.wstr());
   if (folder.empty() || !isDirectory(folder)) return OdString();
   if (folder.back() != L'\\') folder += L'\\';
   return OdString(folder);

@@ -192,7 +192,8 @@ TEST_F(KitInTempFolder, no_temp_name_without_a_temporary_folder) {
     odrcsNewTempFileName();
     ADD_FAILURE() << "a name outside the temporary folder";
   } catch (const OdError& error) {
-    EXPECT_EQ(error.description(), OdString(L"The system temporary folder is missing: no temporary file can be made"));
+    EXPECT_EQ(error.description().toUtf8(),
+              "The system temporary folder \"" + folder() + "/missing\" is missing: no temporary file can be made");
   }
 }
 

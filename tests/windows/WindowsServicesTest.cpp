@@ -10,6 +10,7 @@
 
 #include "ExSystemServices.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "ProcessorCount.h"
 #include "RxObjectImpl.h"
 #include "TempFolder.h"
@@ -120,6 +121,7 @@ TEST_F(WindowsServices, no_temporary_folder_when_the_system_names_a_missing_one)
   const ScopedEnvironment tmp(L"TMP", missing.c_str());
   const ScopedEnvironment temp(L"TEMP", missing.c_str());
   EXPECT_TRUE(m_services.getTempPath().isEmpty());
+  EXPECT_EQ(odos::namedTemporaryFolder(), missing + L"\\") << "named as the system gives it, for the message";
 }
 
 // Asked as the system itself decides when the file is opened: the read-only attribute and the

@@ -49,6 +49,9 @@ crlf_lines() {
   done
 }
 
+# The program's Windows path, for a Windows command line.
+windows_exe="Z:${exe//\//\\}"
+
 mkdir -p "$work"
 rm -rf "$work/runs"
 mkdir -p "$work/runs/linux-temp"
@@ -165,6 +168,15 @@ linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such fol
 [ "$code" = 252 ] && [ "$err" = "Error: RCS write failed" ] && [ "$out" = "${linux_out//\//\\}" ] && [ -n "$out" ] &&
   crlf_lines && pass "a writer failure prints the kit error on standard output, its line in CR LF, and ends with -4" ||
   fail "writer failure: exit $code, stdout '$out' ($(od -An -c "$work/stdout.txt" | tail -2 | tr -s ' ')), stderr '$err', Linux printed '$linux_out'"
+
+# --- A temporary folder the system names but that is missing: the message names it.
+# A batch file sets the Windows environment: Wine takes TMP from its prefix, not from Linux.
+printf '@set TMP=C:\\no such temp\r\n@set TEMP=C:\\no such temp\r\n@"%s" "%s" runs\\tmp.rcs\r\n@exit /b %%errorlevel%%\r\n' \
+  "$windows_exe" "Z:${fixtures//\//\\}\\simple.las" >"$work/runs/no-temp.bat"
+run_wine cmd /c 'runs\no-temp.bat'
+[ "$code" = 252 ] && [ "$err" = "Error: RCS write failed" ] && crlf_lines &&
+  [ "$out" = 'The system temporary folder "C:\no such temp\" is missing: no temporary file can be made' ] &&
+  pass "a missing temporary folder is named" || fail "missing temporary folder: exit $code, stdout '$out', stderr '$err'"
 comm -13 <(echo "$temp_before") <(temp_files) | while read -r left; do rm -f "$left"; done
 
 [ "$failures" -eq 0 ] && rm -rf "$work/runs"
