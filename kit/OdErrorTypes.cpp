@@ -12,8 +12,12 @@ OdError_FileNotFound::OdError_FileNotFound(const OdString& fileName)
     : OdError(eFileNotFound, odrxResultMessage(eFileNotFound) + L": \"" + fileName + L"\"", nullptr),
       m_fileName(fileName) {}
 
-OdError_FileException::OdError_FileException(OdResult code, const OdString& fileName)
-    : OdError(code, odrxResultMessage(code) + L": \"" + fileName + L"\"", nullptr), m_fileName(fileName) {}
+OdError_FileException::OdError_FileException(OdResult code, const OdString& fileName, const OdString& reason)
+    : OdError(code,
+              odrxResultMessage(code) + L": \"" + fileName + L"\"" + (reason.isEmpty() ? reason : L" (" + reason + L")"),
+              nullptr),
+      m_fileName(fileName),
+      m_reason(reason) {}
 
 OdError_NotThatKindOfClass::OdError_NotThatKindOfClass(const OdRxClass* objectClass, const OdRxClass* wantedClass)
     : OdError(eNotThatKindOfClass,

@@ -15,14 +15,17 @@ class OdError_FileNotFound : public OdError {
   OdString m_fileName;
 };
 
-// Any other file failure (no name, access, sharing, open, read, write); names the file.
+// Any other file failure (no name, access, sharing, open, read, write); names the file, and
+// after it, in parentheses, the system's reason when the code alone does not say it.
 class OdError_FileException : public OdError {
  public:
-  OdError_FileException(OdResult code, const OdString& fileName);
+  OdError_FileException(OdResult code, const OdString& fileName, const OdString& reason = OdString());
   const OdString& fileName() const { return m_fileName; }
+  const OdString& reason() const { return m_reason; }
 
  private:
   OdString m_fileName;
+  OdString m_reason;
 };
 
 // An object that does not answer a class query for the wanted class.

@@ -144,7 +144,7 @@ void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
     throw OdError_FileNotFound(path);
   } catch (const OdError_FileException& error) {
     if (!namedByUser(error.fileName())) throw;
-    throw OdError_FileException(error.code(), path);
+    throw OdError_FileException(error.code(), path, error.reason());
   }
   // The data files go only once the whole RCS file is in place.
   if (summary.voxels) {

@@ -41,7 +41,8 @@ static_assert(kCreateNew == CREATE_NEW && kCreateAlways == CREATE_ALWAYS && kOpe
     case ERROR_LOCK_VIOLATION:
       throw OdError_FileException(eFileSharingViolation, path);
     default:
-      throw OdError_FileException(eCantOpenFile, path);
+      // A network failure, a name the system refuses: the system says which.
+      throw OdError_FileException(eCantOpenFile, path, OdString(SystemErrorText(error), CP_UTF_8));
   }
 }
 

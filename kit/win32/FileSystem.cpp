@@ -44,13 +44,27 @@ bool identityOf(const OdString& path, BY_HANDLE_FILE_INFORMATION& info) {
   return file.valid() && GetFileInformationByHandle(file.get(), &info) != 0;
 }
 
-OdResult replaceErrorCode(DWORD error) {
+// Whether another holder of the file at path keeps it from being deleted or replaced.
+bool heldWithoutDeleteSharing(const std::wstring& path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+OdResult replaceErrorCode(DWORD error, const std::wstring& target) {
   switch (error) {
     case ERROR_ACCESS_DENIED:
+      // The system says so also when the target is open elsewhere without delete sharing.
+      return heldWithoutDeleteSharing(target) ? eFileSharingViolation : eFileAccessErr;
     case ERROR_WRITE_PROTECT:
+      return eFileAccessErr;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return eFileAccessErr;
+      return eFileSharingViolation;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return eFileWriteError;
@@ -140,8 +154,13 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   takePermissionsOf(to, from);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!flushByName(source)) throw OdError_FileException(eFileWriteError, target);
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw OdError_FileException(replaceErrorCode(GetLastError()), target);
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    const OdResult code = replaceErrorCode(error, to);
+    // A full disk, a lost network share: the kit's message alone would not say what happened.
+    const bool saysWhy = code == eFileAccessErr || code == eFileSharingViolation;
+    throw OdError_FileException(code, target, saysWhy ? OdString() : OdString(SystemErrorText(error), CP_UTF_8));
+  }
 }
 
 bool odRemoveFile(const OdString& path) {

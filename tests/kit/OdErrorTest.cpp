@@ -77,6 +77,17 @@ TEST(OdError, named_types_are_caught_as_od_error_and_name_their_subject) {
   EXPECT_EQ(invalidIndex.description(), OdString(L"Invalid index"));
 }
 
+TEST(OdError, file_exception_gives_the_systems_reason_after_the_file) {
+  const OdError_FileException plain(eCantOpenFile, L"out.rcs");
+  EXPECT_EQ(plain.description(), OdString(L"Can't open file: \"out.rcs\""));
+  const OdError_FileException withReason(eCantOpenFile, L"\\\\server\\scans\\out.rcs",
+                                         L"The network name cannot be found");
+  EXPECT_EQ(withReason.description(),
+            OdString(L"Can't open file: \"\\\\server\\scans\\out.rcs\" (The network name cannot be found)"));
+  EXPECT_EQ(withReason.reason(), OdString(L"The network name cannot be found"));
+  EXPECT_EQ(withReason.fileName(), OdString(L"\\\\server\\scans\\out.rcs"));
+}
+
 TEST(OdError, not_that_kind_of_class_names_both_classes) {
   const OdError_NotThatKindOfClass error(OdRxObject::desc(), OdRxModule::desc());
   EXPECT_EQ(error.code(), eNotThatKindOfClass);

@@ -6,8 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "ExSystemServices.h"
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
+#include "RxObjectImpl.h"
+#include "SystemPath.h"
 #include "TempFolder.h"
 #include "WinTypes.h"
 
@@ -87,6 +90,53 @@ TEST_F(WindowsFileSystem, failed_replace_names_the_target_and_leaves_both_files)
   }
   EXPECT_EQ(TempFolder::read(folder.file("new")), "new scan");
   EXPECT_EQ(TempFolder::read(folder.file("sub/keep")), "x");
+}
+
+// Another program holding the output open without delete sharing: the system calls the failed
+// rename a denied access; the kit says what it is.
+TEST_F(WindowsFileSystem, replacing_a_file_held_open_elsewhere_is_a_sharing_violation) {
+  TempFolder::write(folder.file("out.rcs"), "old scan");
+  TempFolder::write(folder.file("out.rcs.new"), "new scan");
+  const HANDLE holder =
+      CreateFileW(at("out.rcs").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  try {
+    odReplaceFile(at("out.rcs.new"), at("out.rcs"));
+    ADD_FAILURE() << "a file held without delete sharing was replaced";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.code(), eFileSharingViolation);
+    EXPECT_EQ(error.description(), OdString(L"File sharing violation: \"") + at("out.rcs") + L"\"");
+  }
+  CloseHandle(holder);
+  EXPECT_EQ(TempFolder::read(folder.file("out.rcs")), "old scan");
+}
+
+// Failures the kit has no word of its own for carry the system's reason.
+TEST_F(WindowsFileSystem, failures_without_a_kit_word_carry_the_systems_reason) {
+  OdStaticRxObject<ExSystemServices> services;
+  const OdString refused = at("out<.rcs");
+  ASSERT_EQ(CreateFileW(refused.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+  const DWORD openError = GetLastError();
+  try {
+    services.createFile(refused, kFileWrite, kShareNone, kCreateNew);
+    ADD_FAILURE() << "a name the system refuses was opened";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.code(), eCantOpenFile);
+    EXPECT_EQ(error.reason(), OdString(SystemErrorText(openError), CP_UTF_8));
+    EXPECT_FALSE(error.reason().isEmpty());
+  }
+  TempFolder::write(folder.file("out.rcs.new"), "new scan");
+  const OdString unreachable(L"\\\\no-such-server.invalid\\scans\\out.rcs");
+  try {
+    odReplaceFile(at("out.rcs.new"), unreachable);
+    ADD_FAILURE() << "replaced a file on a server that does not exist";
+  } catch (const OdError_FileException& error) {
+    EXPECT_EQ(error.fileName(), unreachable);
+    if (error.code() != eFileAccessErr && error.code() != eFileSharingViolation) {
+      EXPECT_FALSE(error.reason().isEmpty()) << error.description().toUtf8();
+      EXPECT_EQ(error.description(), OdString(L"Can't open file: \"") + unreachable + L"\" (" + error.reason() + L")");
+    }
+  }
 }
 
 TEST_F(WindowsFileSystem, remove_reports_whether_a_file_went) {

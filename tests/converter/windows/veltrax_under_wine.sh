@@ -169,6 +169,29 @@ linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such fol
   crlf_lines && pass "a writer failure prints the kit error on standard output, its line in CR LF, and ends with -4" ||
   fail "writer failure: exit $code, stdout '$out' ($(od -An -c "$work/stdout.txt" | tail -2 | tr -s ' ')), stderr '$err', Linux printed '$linux_out'"
 
+# --- An output another program holds open: the kit's sharing violation, not a denied access;
+# the earlier file stays.
+echo "old scan" >"$work/runs/held.rcs"
+rm -f "$work/runs/hold.fifo"
+mkfifo "$work/runs/hold.fifo"
+(cd "$work" && exec wine "$holder" 'runs\held.rcs' <"$work/runs/hold.fifo" >"$work/runs/held.txt" 2>&1) &
+holder_pid=$!
+exec 4>"$work/runs/hold.fifo"
+while ! grep -q held "$work/runs/held.txt" 2>/dev/null && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.1; done
+run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\held.rcs'
+exec 4>&-
+wait "$holder_pid"
+[ "$code" = 252 ] && [ "$out" = 'File sharing violation: "runs\held.rcs"' ] && [ "$err" = "Error: RCS write failed" ] &&
+  [ "$(cat "$work/runs/held.rcs")" = "old scan" ] && [ -z "$(find "$work/runs" -name 'held.rcs.*')" ] &&
+  pass "an output held open elsewhere is a sharing violation (-4) and stays as it was" ||
+  fail "held output: exit $code, stdout '$out', stderr '$err', holder said '$(cat "$work/runs/held.txt")'"
+
+# --- A name the system refuses: the system's own reason follows the kit's words.
+run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\bad<name.rcs'
+[ "$code" = 252 ] && [[ "$out" =~ ^Can\'t\ open\ file:\ \"runs\\bad\<name\.rcs\"\ \(.+\)$ ]] &&
+  pass "a refused name gives the system's reason: ${out#*\" }" ||
+  fail "refused name: exit $code, stdout '$out', stderr '$err'"
+
 # --- A temporary folder the system names but that is missing: the message names it.
 # A batch file sets the Windows environment: Wine takes TMP from its prefix, not from Linux.
 printf '@set TMP=C:\\no such temp\r\n@set TEMP=C:\\no such temp\r\n@"%s" "%s" runs\\tmp.rcs\r\n@exit /b %%errorlevel%%\r\n' \
