@@ -1,6 +1,7 @@
 // The converter program: Veltrax <input.las|.laz> <output.rcs>
 
 #include <cstdio>
+#include <string>
 
 #include "CodePages.h"
 #include "CommandLine.h"
@@ -47,17 +48,38 @@ int refuseArguments(const char* what) {
   return -1;
 }
 
-// The argument as zero-terminated UTF-8 in a new local block, or null.
+// The argument as zero-terminated UTF-8 in a new local block, or null. A character that is no
+// character (an unpaired surrogate) fails: replaced, it would name another file.
 char* toUtf8(LPCWSTR wide) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return nullptr;
   auto* text = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, static_cast<SIZE_T>(bytes)));
   if (text == nullptr) return nullptr;
-  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, bytes, nullptr, nullptr) != bytes) {
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, text, bytes, nullptr, nullptr) != bytes) {
+    const DWORD error = GetLastError();
     LocalFree(text);
+    SetLastError(error);
     return nullptr;
   }
   return text;
+}
+
+// Names the argument that cannot be converted, its bad characters shown as U+FFFD.
+int refuseArgument(int index, LPCWSTR wide) {
+  const DWORD error = GetLastError();
+  if (error != ERROR_NO_UNICODE_TRANSLATION) return refuseArguments("an argument cannot be converted to UTF-8");
+  std::string shown;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes > 0) {
+    shown.resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &shown[0], bytes, nullptr, nullptr);
+    shown.pop_back();  // the terminator
+  }
+  std::fprintf(stderr,
+               "Error: argument %d cannot be converted to UTF-8, as it holds an unpaired surrogate "
+               "(shown as U+FFFD): \"%s\"\n",
+               index, shown.c_str());
+  return -1;
 }
 
 }  // namespace
@@ -78,7 +100,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   for (int i = 0; i < argc; ++i) {
     argv[i] = veltrax::toUtf8(wideArgv[i]);
     if (argv[i] == nullptr) {
-      const int code = veltrax::refuseArguments("an argument cannot be converted to UTF-8");
+      const int code = veltrax::refuseArgument(i, wideArgv[i]);
       veltrax::freeArguments(argv, i);
       LocalFree(wideArgv);
       return code;

@@ -58,12 +58,16 @@ std::u32string decode(const unsigned char* s, size_t n) {
   return wide;
 }
 
+bool isEscape(char32_t cp) { return cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF; }
+
+bool isScalarValue(char32_t cp) { return cp < 0xD800 || (cp > 0xDFFF && cp <= 0x10FFFF); }
+
 void appendUtf8(std::string& out, char32_t cp) {
-  if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+  if (isEscape(cp)) {
     out.push_back(static_cast<char>(cp - kEscapeBase));
     return;
   }
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+  if (!isScalarValue(cp)) cp = kReplacement;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -103,18 +107,24 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCCH text, int bytes, L
   return needed;
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, LPCWCH wide, int chars, LPSTR text,
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int chars, LPSTR text,
                         int byteCapacity, LPCCH defaultChar, LPBOOL usedDefaultChar) {
   if (!isSupported(codePage) || wide == nullptr || chars == 0 || chars < -1 || byteCapacity < 0 ||
       (text == nullptr && byteCapacity != 0))
     return fail(ERROR_INVALID_PARAMETER);
+  const bool strict = flags == WC_ERR_INVALID_CHARS;
+  if (flags != 0 && !(strict && codePage == CP_UTF8)) return fail(ERROR_INVALID_FLAGS);
   if (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr))
     return fail(ERROR_INVALID_PARAMETER);
   if (usedDefaultChar != nullptr) *usedDefaultChar = 0;
   const size_t n = chars == -1 ? std::wcslen(wide) + 1 : static_cast<size_t>(chars);
   std::string encoded;
   encoded.reserve(n);
-  for (size_t i = 0; i < n; ++i) appendUtf8(encoded, static_cast<char32_t>(wide[i]));
+  for (size_t i = 0; i < n; ++i) {
+    const auto cp = static_cast<char32_t>(wide[i]);
+    if (strict && !isEscape(cp) && !isScalarValue(cp)) return fail(ERROR_NO_UNICODE_TRANSLATION);
+    appendUtf8(encoded, cp);
+  }
   if (encoded.size() > static_cast<size_t>(INT32_MAX)) return fail(ERROR_INVALID_PARAMETER);
   const int needed = static_cast<int>(encoded.size());
   if (byteCapacity == 0) return needed;

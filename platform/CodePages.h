@@ -15,6 +15,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int bytes, LPWST
                         int wideCapacity);
 
 // Converts wide text to narrow; the arguments mirror MultiByteToWideChar.
-// defaultChar and usedDefaultChar must be null for CP_UTF8.
+// defaultChar and usedDefaultChar must be null for CP_UTF8. flags: 0, which
+// turns a character that is no Unicode scalar value into U+FFFD, or, for
+// CP_UTF8 only, WC_ERR_INVALID_CHARS, which fails on it instead
+// (ERROR_NO_UNICODE_TRANSLATION); the characters that carry undecodable
+// bytes are valid either way.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int chars, LPSTR text,
                         int byteCapacity, LPCCH defaultChar, LPBOOL usedDefaultChar);

@@ -41,6 +41,23 @@ TEST(CodePages, invalid_bytes_survive_a_round_trip) {
   EXPECT_EQ(toUtf8(toWide(text)), text);
 }
 
+// A lone surrogate is no character: strict conversion refuses it instead of putting U+FFFD in.
+TEST(CodePages, strict_conversion_refuses_what_is_no_character) {
+  for (const std::wstring& wide : {std::wstring(L"a") + wchar_t(0xD800) + L"b", std::wstring(1, wchar_t(0xDFFF)),
+                                   std::wstring(1, wchar_t(0x110000))}) {
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_NE(toUtf8(wide).find("\xef\xbf\xbd"), std::string::npos) << "without the flag: U+FFFD";
+  }
+  // Every character, and the bytes of a file name that is not UTF-8, pass.
+  const std::wstring valid = L"a\u00e9\U0001F600" + toWide("\xff");
+  char out[16];
+  const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, valid.c_str(), -1, out, sizeof out, nullptr, nullptr);
+  EXPECT_EQ(std::string(out, n > 0 ? static_cast<size_t>(n) : 0), std::string("a\xc3\xa9\xf0\x9f\x98\x80\xff", 9));
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, L"a", -1, nullptr, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+}
+
 TEST(CodePages, length_minus_one_counts_the_terminator) {
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 0), 3);

@@ -49,7 +49,9 @@ crlf_lines() {
   done
 }
 
-# The program's Windows path, for a Windows command line.
+# Starts the program from a Windows command line: for arguments no Unix command line can carry
+# ("\uXXXX" stands for that UTF-16 unit), and for the Windows environment of the run.
+starter="$(dirname "$kit_tests")/start_with_code_units.exe"
 windows_exe="Z:${exe//\//\\}"
 
 mkdir -p "$work"
@@ -95,6 +97,15 @@ fi
 run_exe
 [ "$code" = 1 ] && [[ "$err" =~ ^Usage:\ .*Veltrax\.exe\ \<input\.las\>\ \[output\.rcs\]$ ]] && [ -z "$out" ] &&
   pass "usage and exit code 1" || fail "no arguments: exit $code, stderr '$err', stdout '$out'"
+
+# --- An argument holding half of a UTF-16 pair: made U+FFFD it would name another file, so it
+# is refused with the reason (-1) before anything is read or written.
+run_wine "$starter" "$windows_exe" "Z:${fixtures//\//\\}\\simple.las" 'runs\half \ud83d pair.rcs'
+[ "$code" = 255 ] && [ -z "$out" ] && crlf_lines &&
+  [ "$err" = $'Error: argument 2 cannot be converted to UTF-8, as it holds an unpaired surrogate (shown as U+FFFD): "runs\\half \xef\xbf\xbd pair.rcs"' ] &&
+  [ -z "$(find "$work/runs" -name 'half*')" ] &&
+  pass "an argument with an unpaired surrogate is refused with the reason" ||
+  fail "unpaired surrogate: exit $code, stderr '$err', stdout '$out', written: $(find "$work/runs" -name 'half*')"
 
 # --- A missing input: -2 arrives as 254.
 run_exe 'no such folder\input.las' 'runs\missing.rcs'
