@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "OdErrorTypes.h"
+#include "SymbolicLink.h"
 #include "SystemPath.h"
+
+// After windows.h, which the platform header brings in.
+#include <winioctl.h>
 
 namespace {
 
@@ -42,6 +46,38 @@ bool identityOf(const OdString& path, BY_HANDLE_FILE_INFORMATION& info) {
   if (path.isEmpty()) return false;
   const Handle file(openToQuery(path));
   return file.valid() && GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+// As many links as the system itself follows before it calls it a loop.
+constexpr int kMaxLinkHops = 63;
+
+// The text of the symbolic link at path; false when path is no symbolic link.
+bool readLinkText(const std::wstring& path, std::wstring& text) {
+  const std::wstring systemPath = SystemPath(path.c_str());
+  const DWORD attributes = GetFileAttributesW(systemPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  const Handle link(CreateFileW(systemPath.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!link.valid()) return false;
+  std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  return DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), static_cast<DWORD>(data.size()),
+                         &got, nullptr) != 0 &&
+         odLinkTextOfReparseData(data.data(), got, text);
+}
+
+// Where the links at path lead when the file at their end is missing, so that the file is made
+// there, as on Linux; empty when they loop or end at something that exists after all.
+OdString missingTargetOf(const OdString& path) {
+  std::wstring current = path.wstr();
+  std::wstring text;
+  for (int hops = 0; readLinkText(current, text); ++hops) {
+    if (hops == kMaxLinkHops) return OdString();
+    current = odPathLinkLeadsTo(current, text);
+  }
+  if (current == path.wstr()) return path;  // no link we can read: the open says why later
+  return GetFileAttributesW(SystemPath(current.c_str()).c_str()) == INVALID_FILE_ATTRIBUTES ? OdString(current)
+                                                                                           : OdString();
 }
 
 // Whether another holder of the file at path keeps it from being deleted or replaced.
@@ -123,9 +159,14 @@ OdString odLinkTarget(const OdString& path) {
   if (path.isEmpty()) return path;
   const DWORD attributes = GetFileAttributesW(systemPathOf(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-  // The system names the file the link leads to; a link that leads nowhere is left as it is.
-  const Handle file(openToQuery(path));
-  if (!file.valid()) return path;
+  // The system names the file the link leads to.
+  const HANDLE opened = openToQuery(path);
+  const DWORD error = GetLastError();
+  const Handle file(opened);
+  if (!file.valid()) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return missingTargetOf(path);
+    return error == ERROR_CANT_RESOLVE_FILENAME ? OdString() : path;  // a loop; else the open says why later
+  }
   std::wstring target(MAX_PATH, L'\0');
   DWORD length = GetFinalPathNameByHandleW(file.get(), &target[0], static_cast<DWORD>(target.size()), 0);
   if (length >= target.size()) {
