@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessRules.h"
 #include "OdErrorTypes.h"
 #include "SymbolicLink.h"
 #include "SystemPath.h"
@@ -117,7 +118,9 @@ bool flushByName(const OdString& path) {
 }
 
 // The replaced file's access rules and attributes carry over, as when it was rewritten in place.
-// Read-only is not among them: a read-only target is not replaced.
+// Read-only is not among them: a read-only target is not replaced. Nor are rules that would take
+// from the user the right to delete the new file, which the rename into place and a clean-up
+// need (a folder where one may create files but not delete them): it keeps its folder's then.
 void takePermissionsOf(const std::wstring& replaced, const std::wstring& source) {
   const DWORD attributes = GetFileAttributesW(replaced.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
@@ -125,7 +128,8 @@ void takePermissionsOf(const std::wstring& replaced, const std::wstring& source)
   GetFileSecurityW(replaced.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
   if (needed > 0) {
     std::vector<BYTE> rules(needed);
-    if (GetFileSecurityW(replaced.c_str(), DACL_SECURITY_INFORMATION, rules.data(), needed, &needed))
+    if (GetFileSecurityW(replaced.c_str(), DACL_SECURITY_INFORMATION, rules.data(), needed, &needed) &&
+        odUserMayDeleteUnder(rules.data(), source))
       SetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, rules.data());
   }
   constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "AccessRules.h"
 #include "ExSystemServices.h"
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
@@ -13,6 +14,9 @@
 #include "SystemPath.h"
 #include "TempFolder.h"
 #include "WinTypes.h"
+
+// After windows.h.
+#include <sddl.h>
 
 using vxtest::TempFolder;
 
@@ -137,6 +141,40 @@ TEST_F(WindowsFileSystem, failures_without_a_kit_word_carry_the_systems_reason) 
       EXPECT_EQ(error.description(), OdString(L"Can't open file: \"") + unreachable + L"\" (" + error.reason() + L")");
     }
   }
+}
+
+// An access list carries over to the new file only when it leaves the user the right to delete
+// (and so rename) that file; asked of the system's own access check.
+TEST(WindowsAccessRules, a_list_lets_the_user_delete_only_when_it_grants_that_right) {
+  struct Case {
+    const wchar_t* list;
+    bool mayDelete;
+  };
+  const Case cases[] = {{L"D:P(A;;FA;;;WD)", true},
+                        {L"D:P(A;;0x10000;;;WD)", true},               // delete alone
+                        {L"D:P(D;;0x10000;;;WD)(A;;FA;;;WD)", false},  // everything but delete
+                        {L"D:P(A;;0x12019f;;;WD)", false},             // read and write, no delete
+                        {L"D:P", false}};                              // an empty list grants nothing
+  // Owned by another (the system): Wine gives an owner every right, Windows only those of its list.
+  PSECURITY_DESCRIPTOR owned = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYG:SY", SDDL_REVISION_1, &owned, nullptr));
+  for (const Case& c : cases) {
+    PSECURITY_DESCRIPTOR rules = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.list, SDDL_REVISION_1, &rules, nullptr));
+    EXPECT_EQ(odAccessListLetsUserDelete(rules, owned), c.mayDelete) << OdString(c.list).toUtf8();
+    LocalFree(rules);
+  }
+  // No list at all keeps nothing from anyone. (Wine reads "D:NO_ACCESS_CONTROL" as an empty list.)
+  SECURITY_DESCRIPTOR noList;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&noList, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&noList, TRUE, nullptr, FALSE));
+  EXPECT_TRUE(odAccessListLetsUserDelete(&noList, owned));
+  LocalFree(owned);
+}
+
+TEST_F(WindowsFileSystem, the_users_own_folder_lets_the_user_delete_in_it) {
+  EXPECT_TRUE(odFolderLetsUserDelete(at("sub").wstr()));
+  EXPECT_FALSE(odFolderLetsUserDelete(at("missing").wstr())) << "nothing to ask: no";
 }
 
 TEST_F(WindowsFileSystem, remove_reports_whether_a_file_went) {
