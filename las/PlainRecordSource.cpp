@@ -5,10 +5,10 @@
 
 namespace las {
 
-PlainRecordSource::PlainRecordSource(LasFile file, uint64_t dataOffset, uint64_t recordCount,
-                                     uint16_t recordLength, uint32_t bufferSize)
+PlainRecordSource::PlainRecordSource(LasFile file, uint64_t dataOffset, uint64_t dataEnd,
+                                     uint64_t recordCount, uint16_t recordLength, uint32_t bufferSize)
     : file_(std::move(file)), position_(dataOffset), recordLength_(recordLength) {
-  const uint64_t available = file_.size() > dataOffset ? file_.size() - dataOffset : 0;
+  const uint64_t available = dataEnd > dataOffset ? dataEnd - dataOffset : 0;
   const uint64_t wholeRecords = std::min<uint64_t>(recordCount, available / recordLength);
   end_ = dataOffset + wholeRecords * recordLength;
   // No larger than the records themselves: a small file takes a small buffer.
