@@ -1,5 +1,7 @@
 #include "LazRecordSource.h"
 
+#include "LasHeaderReader.h"
+
 namespace las {
 
 LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& header,
@@ -11,6 +13,7 @@ LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& heade
   layout.pointCount = static_cast<uint64_t>(header.pointCount);
   layout.recordLength = header.recordLength;
   layout.pointFormat = header.pointFormat;
+  layout.dataEnd = pointDataEnd(header);
   reader_ = std::make_unique<laz::LazPointReader>(path, info, layout);
   pointsItCanHold_ = reader_->pointsListed();
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "BlockSource.h"
+#include "ByteOrder.h"
 #include "ChunkDecoder.h"
 #include "ChunkPipeline.h"
 #include "ChunkTable.h"
@@ -78,14 +79,17 @@ class LazPointReader::Impl {
       throw LazError("the point data offset " + std::to_string(layout.pointDataOffset) +
                      " lies at or beyond the end of the file (" + std::to_string(file_.size()) + " bytes)");
     }
-    const bool layered = info.compressor == kLayeredCompressor;
-    makeDecoder_ = [info, layered, length = layout.recordLength] {
+    dataEnd_ = layout.dataEnd > layout.pointDataOffset && layout.dataEnd < file_.size() ? layout.dataEnd
+                                                                                        : file_.size();
+    layered_ = info.compressor == kLayeredCompressor;
+    makeDecoder_ = [info, layered = layered_, length = layout.recordLength] {
       return layered ? makeLayeredChunkDecoder(info, length) : makePointwiseChunkDecoder(info, length);
     };
     std::unique_ptr<ChunkDecoder> decoder = makeDecoder_();
     if (info.compressor == kSingleChunkCompressor) {
       source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), layout.recordLength,
-                                                    layout.pointDataOffset, file_.size(), pointCount_, pointCount_);
+                                                    layout.pointDataOffset, dataEnd_, pointCount_, pointCount_,
+                                                    false);
       return;
     }
     openChunked(std::move(decoder), info, layout, workerCount(threads));
@@ -115,24 +119,39 @@ class LazPointReader::Impl {
         readChunkTable(file_.data(), file_.size(), layout.pointDataOffset, info.chunkSize, pointCount_,
                        layout.recordLength);
     const uint16_t length = layout.recordLength;
+    const bool variable = ChunkTable::isVariable(info.chunkSize);
     if (table.problem.empty()) {
+      const bool heldToItsCount = layered_ && !variable && holdLastChunkToItsCount(table, length);
       pointsListed_ = table.pointsCovered;
       if (table.pointsCovered < pointCount_) {
-        shortfall_ = "the chunk table lists only " + std::to_string(table.pointsCovered) + " points";
+        shortfall_ = (heldToItsCount ? "the chunks hold only " : "the chunk table lists only ") +
+                     std::to_string(table.pointsCovered) + " points";
       }
       if (workers > 1 && fitsPipeline(table.chunks, length) && startPipeline(table.chunks, length, workers)) return;
       source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
                                                     std::move(table.chunks));
       return;
     }
-    const bool variable = ChunkTable::isVariable(info.chunkSize);
-    if (variable && info.compressor != kLayeredCompressor) {
+    if (variable && !layered_) {
       throw LazError(table.problem + ", and variable-size point-wise chunks cannot be found without it");
     }
     // Without a table the chunks are found back to back.
-    source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
-                                                  layout.pointDataOffset + ChunkTable::kPointerSize,
-                                                  table.chunksEnd, variable ? 0 : info.chunkSize, pointCount_);
+    source_ = std::make_unique<SerialChunkSource>(
+        std::move(decoder), file_.data(), length, layout.pointDataOffset + ChunkTable::kPointerSize,
+        std::min(table.chunksEnd, dataEnd_), variable ? 0 : info.chunkSize, pointCount_, layered_);
+  }
+
+  // A fixed-size table leaves the last chunk's count to the header; a layered chunk states its own,
+  // which a header that overstates its count must not outgrow. True when it held the chunk back.
+  bool holdLastChunkToItsCount(ChunkTable& table, uint16_t recordLength) const {
+    if (table.chunks.empty()) return false;
+    ChunkEntry& last = table.chunks.back();
+    if (last.bytes < recordLength + uint64_t{4}) return false;
+    const uint64_t stored = loadU32(file_.data() + last.start + recordLength);
+    if (stored == 0 || stored >= last.count) return false;
+    table.pointsCovered -= last.count - stored;
+    last.count = stored;
+    return true;
   }
 
   bool startPipeline(const std::vector<ChunkEntry>& chunks, uint16_t length, unsigned workers) {
@@ -147,6 +166,8 @@ class LazPointReader::Impl {
   const std::string path_;
   const MappedFile file_;
   const uint64_t pointCount_;
+  uint64_t dataEnd_ = 0;
+  bool layered_ = false;
   ChunkPipeline::DecoderFactory makeDecoder_;
   std::unique_ptr<BlockSource> source_;
   uint64_t delivered_ = 0;

@@ -47,6 +47,8 @@ struct LazLayout {
   uint64_t pointCount = 0;
   uint16_t recordLength = 0;  // uncompressed record length of the header
   uint8_t pointFormat = 0;    // 0..10, compression bits removed
+  // Where the compressed data ends at the latest (the first EVLR after it); 0: the end of the file.
+  uint64_t dataEnd = 0;
 };
 
 // Delivers the decoded records one by one in file order. Decodes chunks on
@@ -73,8 +75,8 @@ class LazPointReader {
 
   const std::string& error() const { return error_; }
 
-  // The points the chunk table lists, at most the header's count; the header's count when the
-  // file has no usable table.
+  // The points the chunk table lists (a layered last chunk by the count it stores), at most the
+  // header's count; the header's count when the file has no usable table.
   uint64_t pointsListed() const;
 
  private:

@@ -30,7 +30,7 @@ SerialChunkSource::SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, cons
 
 SerialChunkSource::SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file,
                                      uint16_t recordLength, uint64_t begin, uint64_t limit, uint64_t chunkSize,
-                                     uint64_t pointCount)
+                                     uint64_t pointCount, bool countsStored)
     : decoder_(std::move(decoder)),
       file_(file),
       recordLength_(recordLength),
@@ -38,7 +38,8 @@ SerialChunkSource::SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, cons
       listed_(false),
       limit_(limit),
       chunkSize_(chunkSize),
-      pointCount_(pointCount) {
+      pointCount_(pointCount),
+      countsStored_(countsStored || chunkSize == 0) {
   buffer_.resize(blockPoints_ * recordLength_);
   current_.start = begin;
 }
@@ -109,7 +110,11 @@ bool SerialChunkSource::openFollowingChunk() {
   }
   current_.bytes = limit_ - current_.start;
   const uint64_t left = pointCount_ - delivered_;
-  const uint64_t listed = chunkSize_ != 0 ? chunkSize_ : countStoredInChunk(current_.start);
+  uint64_t listed = chunkSize_;
+  if (countsStored_) {
+    const uint64_t stored = countStoredInChunk(current_.start);
+    listed = chunkSize_ != 0 && chunkSize_ < stored ? chunkSize_ : stored;
+  }
   current_.count = listed < left ? listed : left;
   current_.whole = current_.count == listed;
   return true;

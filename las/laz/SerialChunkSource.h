@@ -19,9 +19,10 @@ class SerialChunkSource final : public BlockSource {
                     std::vector<ChunkEntry> chunks);
 
   // Chunks back to back in [begin, limit), each ending where the previous one's data
-  // ended. chunkSize points per chunk, or 0: each layered chunk states its own count.
+  // ended. chunkSize points per chunk, or 0: each layered chunk states its own count. A layered
+  // chunk (countsStored) never yields more points than it states, whatever chunkSize says.
   SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file, uint16_t recordLength,
-                    uint64_t begin, uint64_t limit, uint64_t chunkSize, uint64_t pointCount);
+                    uint64_t begin, uint64_t limit, uint64_t chunkSize, uint64_t pointCount, bool countsStored);
 
   uint64_t nextBlock(const uint8_t*& records) override;
 
@@ -44,6 +45,7 @@ class SerialChunkSource final : public BlockSource {
   uint64_t limit_ = 0;
   uint64_t chunkSize_ = 0;
   uint64_t pointCount_ = 0;
+  bool countsStored_ = false;
 
   bool opened_ = false;
   uint64_t chunkIndex_ = 0;
