@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,41 @@ INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingLyingCount,
                                            LyingCountCase{"layered_evlr_one_more", "1_4_w_evlr.laz", 1001, 1000, 1000},
                                            LyingCountCase{"layered_evlr_4g", "1_4_w_evlr.laz", 4294967296u, 1000, 1000}),
                          [](const ::testing::TestParamInfo<LyingCountCase>& info) { return std::string(info.param.name); });
+
+// Memory is taken up front for point-wise compressed points at a bit each at most; data packed
+// tighter still loads every point. A compressor 1 stream of zero bytes decodes, point after point,
+// the first point again at a small fraction of a bit each.
+TEST(LasPointLoading, compressed_points_denser_than_a_bit_each_all_load) {
+  std::ifstream fixture(std::string(VX_LAS_FIXTURES) + "/TO_core_last_zoom.laz", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  const uint32_t pointData = static_cast<uint8_t>(bytes[96]) | static_cast<uint8_t>(bytes[97]) << 8;
+  const size_t recordLength = 28;
+  bytes.resize(pointData + recordLength);
+  bytes.resize(bytes.size() + 300, '\0');
+  TempLasFile file("dense.laz");
+  std::ofstream(file.path(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  // First with a count beyond the data, to learn how many points it holds, then with that count.
+  declarePointCount(file.path(), 100000000);
+  PtsPointArray records;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("compressed data ends early"), std::string::npos) << said;
+  const uint64_t held = records.size();
+  ASSERT_GT(held, 8u * bytes.size());
+  declarePointCount(file.path(), held);
+  records.assign(2, PtsPoint{});
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(records.size(), 2 + held);
+  const PtsPoint& first = records[2];
+  for (uint64_t i = 0; i < held; ++i) {
+    const PtsPoint& r = records[2 + i];
+    ASSERT_TRUE(r.x == first.x && r.y == first.y && r.z == first.z && r.intensity == first.intensity) << "point " << i;
+  }
+}
 
 TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
   TempLasFile file("short.las");
