@@ -135,6 +135,13 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
       while (lastPercent < percent) progress(progressContext, static_cast<int32_t>(++lastPercent));
     }
   }
+  // A file that shrank or failed under the reader is no file cut short: what was read may mix two
+  // versions of it, so nothing is kept and the reader's line says why.
+  if (reader.readFailed()) {
+    records.resize(base);
+    reader.close();
+    return LasReadFailed;
+  }
   records.resize(base + loaded);
   reader.close();
   // A damaged file may end before its first point: loading still succeeds with what it read (nothing),

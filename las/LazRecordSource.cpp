@@ -21,7 +21,10 @@ LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& heade
 size_t LazRecordSource::nextRecords(const uint8_t*& first) {
   // Whole decoded blocks, so that the caller's work per run is shared out over many records.
   const size_t records = reader_->nextRun(first);
-  if (records == 0) error_ = reader_->error();
+  if (records == 0) {
+    error_ = reader_->error();
+    readFailed_ = reader_->readFailed();
+  }
   return records;
 }
 

@@ -74,6 +74,9 @@ class LazPointReader {
   size_t nextRun(const uint8_t*& first);
 
   const std::string& error() const { return error_; }
+  // True when decoding stopped because the file could not be read: it became shorter than when it
+  // was opened, or the system failed to read it.
+  bool readFailed() const { return readFailed_; }
 
   // The points the chunk table lists (a layered last chunk by the count it stores), at most the
   // header's count; the header's count when the file has no usable table.
@@ -85,6 +88,7 @@ class LazPointReader {
 
   std::unique_ptr<Impl> impl_;
   std::string error_;
+  bool readFailed_ = false;
   // The decoded block being handed out.
   const uint8_t* cursor_ = nullptr;
   const uint8_t* blockEnd_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -215,6 +216,35 @@ TEST(PointsBeforeExtendedRecords, a_damaged_evlr_start_does_not_cut_the_points) 
   ASSERT_TRUE(r.reader.open(path.c_str()));
   EXPECT_EQ(r.reader.pointsTheFileCanHold(), 10u);
   EXPECT_EQ(r.readAll(), 10);
+}
+
+// A file that becomes shorter while it is read is no file cut short: the reader says so and
+// readFailed() tells the caller that the points it has come from a file that changed.
+TEST(ShrinkingLas, stops_with_the_reason_when_the_file_shrinks_under_the_reader) {
+  ScratchDir dir;
+  const std::string path = writeFile(dir, 2, 3, 10);
+  const size_t recordLength = 34;
+  const uint64_t dataOffset = readBytes(path).size() - 10 * recordLength;
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str(), 2 * recordLength));  // two records a read
+  ASSERT_TRUE(r.reader.readPoint());
+  ASSERT_TRUE(r.reader.readPoint());
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(dataOffset + 5 * recordLength)), 0);
+  EXPECT_EQ(r.readAll(), 4);
+  EXPECT_TRUE(r.reader.readFailed());
+  EXPECT_THAT(r.lines, ::testing::ElementsAre(path + ": the file became shorter while it was read (it ends at byte " +
+                                              std::to_string(dataOffset + 5 * recordLength) + " of " +
+                                              std::to_string(dataOffset + 10 * recordLength) + ")"));
+}
+
+TEST(ShrinkingLas, a_file_short_before_opening_is_no_read_failure) {
+  ScratchDir dir;
+  const std::string path = writeFile(dir, 2, 3, 10);
+  patch(path, [](Bytes& b) { b.resize(b.size() - 34); });
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str(), 2 * 34));
+  EXPECT_EQ(r.readAll(), 9);
+  EXPECT_FALSE(r.reader.readFailed());
 }
 
 class ReadBuffer : public ::testing::TestWithParam<uint32_t> {};
