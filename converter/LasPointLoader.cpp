@@ -8,6 +8,7 @@
 
 #include "ConvertLas.h"
 #include "LASreaderLAS.h"
+#include "LasHeaderReader.h"
 #include "ParallelWork.h"
 
 namespace veltrax {
@@ -29,8 +30,14 @@ size_t recordsPerTask(size_t count, size_t threads) {
 // Only files of more than this many points report progress while loading.
 constexpr int64_t kProgressMinimumPoints = 100;
 
-// Makes room for n more records once, so loading never moves them; the new records are not
-// written, so that the threads that decode into them are the first to touch their memory.
+// Point-wise compressed data states no count of its own, so its header's count is bounded by nothing
+// but the bytes, which real points never pack below a bit each: memory is taken up front for as many
+// points as that allows, and grows only for data that holds more.
+constexpr uint64_t kMostPointsPerCompressedByte = 8;
+
+// Makes room for n more records, once for all but point-wise compressed data denser than a bit a
+// point, so loading does not move them; the new records are not written, so that the threads that
+// decode into them are the first to touch their memory.
 bool growRecords(PtsPointArray& records, uint64_t more) {
   if (more > records.max_size() - records.size()) return false;
   try {
@@ -83,7 +90,13 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   }
   const bool colourOn = colour && reader.point().hasRgb;
   const size_t base = records.size();
-  if (!growRecords(records, std::min(static_cast<uint64_t>(n), room))) {
+  uint64_t reserved = std::min(static_cast<uint64_t>(n), room);
+  const las::LasHeader& header = reader.header();
+  if (header.compressed) {
+    const uint64_t bytes = las::pointDataEnd(header) - header.pointDataOffset;
+    if (bytes < reserved / kMostPointsPerCompressedByte) reserved = bytes * kMostPointsPerCompressedByte;
+  }
+  if (!growRecords(records, reserved)) {
     reader.close();
     return MemoryAllocationFailed;
   }
@@ -92,13 +105,20 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   // place. Progress names every percent reached, in order, as reading point by point would.
   const bool reportEachPercent = progress != nullptr && n > kProgressMinimumPoints;
   int64_t lastPercent = -1;
-  const las::LasHeader& header = reader.header();
   const size_t recordLength = header.recordLength;
   size_t loaded = 0;
   const uint8_t* run = nullptr;
   const size_t threads = odrcsWorkerCount();
   for (size_t count = reader.readRecords(run); count > 0; count = reader.readRecords(run)) {
-    count = std::min(count, records.size() - base - loaded);
+    const uint64_t have = records.size() - base;
+    if (loaded + count > have) {
+      const uint64_t want = std::max<uint64_t>(loaded + count, std::min<uint64_t>(n, 2 * have));
+      if (!growRecords(records, want - have)) {
+        records.resize(base);
+        reader.close();
+        return MemoryAllocationFailed;
+      }
+    }
     PtsPoint* const into = records.data() + base + loaded;
     const size_t perTask = recordsPerTask(count, threads);
     odrcsRunTasks((count + perTask - 1) / perTask, [&](size_t task) {
@@ -114,6 +134,13 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
       const int64_t percent = static_cast<int64_t>(loaded) * 100 / n;
       while (lastPercent < percent) progress(progressContext, static_cast<int32_t>(++lastPercent));
     }
+  }
+  // A file that shrank or failed under the reader is no file cut short: what was read may mix two
+  // versions of it, so nothing is kept and the reader's line says why.
+  if (reader.readFailed()) {
+    records.resize(base);
+    reader.close();
+    return LasReadFailed;
   }
   records.resize(base + loaded);
   reader.close();

@@ -78,7 +78,7 @@ bool LASreaderLAS::openSource(uint32_t ioBufferSize) {
   const LasVlr* laszip = header_.findVlr(kLaszipUserId, kLaszipRecordId);
   if (!header_.compressed && laszip == nullptr) {
     source_ = std::make_unique<PlainRecordSource>(std::move(file), header_.pointDataOffset,
-                                                  static_cast<uint64_t>(header_.pointCount),
+                                                  pointDataEnd(header_), static_cast<uint64_t>(header_.pointCount),
                                                   header_.recordLength, ioBufferSize);
     return true;
   }
@@ -137,8 +137,8 @@ bool LASreaderLAS::refill() {
     if (!source_->error().empty())
       report(withoutPath(path_, source_->error()));
     else
-      report("end of file after " + std::to_string(pointsRead_) + " of " +
-             std::to_string(header_.pointCount) + " points");
+      report((pointDataEnd(header_) < header_.fileSize ? "end of the point data after " : "end of file after ") +
+             std::to_string(pointsRead_) + " of " + std::to_string(header_.pointCount) + " points");
     return false;
   }
   nextRecord_ = first;

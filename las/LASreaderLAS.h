@@ -8,10 +8,9 @@
 
 #include "LasHeader.h"
 #include "LasPoint.h"
+#include "RecordSource.h"
 
 namespace las {
-
-class RecordSource;
 
 class LASreaderLAS {
  public:
@@ -57,6 +56,9 @@ class LASreaderLAS {
 
   // The last error reported, empty when none.
   const std::string& lastError() const { return lastError_; }
+  // True when reading stopped because the file could not be read: it became shorter than when it
+  // was opened, or the system failed to read it. The points read before are from a file that changed.
+  bool readFailed() const { return source_ != nullptr && source_->readFailed(); }
 
   void close();
 

@@ -44,6 +44,9 @@ static_assert(kSize10 == kBounds + 6 * 8, "1.0 header ends after the bounds");
 static_assert(kSize13 == kWaveformDataStart + 8, "1.3 header adds the waveform start");
 static_assert(kSize14 == kPointsByReturn + 15 * 8, "1.4 header ends after the 15 return counts");
 
+// Global encoding bit: the waveform data packet record follows the points in this file.
+constexpr uint16_t kInternalWaveforms = 0x2;
+
 // Bits of the point format byte that mark LASzip compression.
 constexpr uint8_t kCompressionBits = 0xC0;
 constexpr uint8_t kFormatMask = 0x3F;

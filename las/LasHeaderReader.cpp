@@ -185,10 +185,23 @@ void readEvlrs(const LasFile& file, LasHeader& h, const WarningSink& warn) {
 
 }  // namespace
 
+uint64_t pointDataEnd(const LasHeader& header) {
+  uint64_t end = header.fileSize;
+  const auto follows = [&](uint64_t start) { return start >= header.pointDataOffset && start < end; };
+  // Only an EVLR that was found whole is trusted to mark the end; a damaged start is ignored.
+  if (!header.evlrs.empty() && follows(header.firstEvlrStart)) end = header.firstEvlrStart;
+  const bool internalWaveforms = (header.globalEncoding & hdr::kInternalWaveforms) != 0;
+  if (internalWaveforms && follows(header.waveformDataStart) &&
+      header.fileSize - header.waveformDataStart >= evlr::kHeaderSize)
+    end = header.waveformDataStart;
+  return end;
+}
+
 uint64_t pointsTheFileCanHold(const LasHeader& header) {
-  if (header.compressed || header.recordLength == 0 || header.pointDataOffset > header.fileSize)
+  const uint64_t end = pointDataEnd(header);
+  if (header.compressed || header.recordLength == 0 || header.pointDataOffset > end)
     return static_cast<uint64_t>(header.pointCount);
-  return (header.fileSize - header.pointDataOffset) / header.recordLength;
+  return (end - header.pointDataOffset) / header.recordLength;
 }
 
 std::string readLasHeader(const LasFile& file, LasHeader& header, const WarningSink& warn) {

@@ -16,9 +16,13 @@ using WarningSink = std::function<void(const std::string& problem)>;
 // readable (VLRs that do not fit, EVLRs past the end) goes to warn.
 std::string readLasHeader(const LasFile& file, LasHeader& header, const WarningSink& warn);
 
-// The most points the bytes after the point data offset can hold: whole records of the header's
-// length for plain point data; for compressed data the decoder's chunk table is the bound, and
-// this gives the declared count.
+// Where the point data ends at the latest: where the first extended record after it begins (the
+// EVLRs of LAS 1.4, the internal waveform data of LAS 1.3), else the end of the file.
+uint64_t pointDataEnd(const LasHeader& header);
+
+// The most points the bytes between the point data offset and pointDataEnd can hold: whole records
+// of the header's length for plain point data; for compressed data the decoder's chunk table is the
+// bound, and this gives the declared count.
 uint64_t pointsTheFileCanHold(const LasHeader& header);
 
 }  // namespace las

@@ -1,5 +1,7 @@
 #include "LazRecordSource.h"
 
+#include "LasHeaderReader.h"
+
 namespace las {
 
 LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& header,
@@ -11,6 +13,7 @@ LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& heade
   layout.pointCount = static_cast<uint64_t>(header.pointCount);
   layout.recordLength = header.recordLength;
   layout.pointFormat = header.pointFormat;
+  layout.dataEnd = pointDataEnd(header);
   reader_ = std::make_unique<laz::LazPointReader>(path, info, layout);
   pointsItCanHold_ = reader_->pointsListed();
 }
@@ -18,7 +21,10 @@ LazRecordSource::LazRecordSource(const std::string& path, const LasHeader& heade
 size_t LazRecordSource::nextRecords(const uint8_t*& first) {
   // Whole decoded blocks, so that the caller's work per run is shared out over many records.
   const size_t records = reader_->nextRun(first);
-  if (records == 0) error_ = reader_->error();
+  if (records == 0) {
+    error_ = reader_->error();
+    readFailed_ = reader_->readFailed();
+  }
   return records;
 }
 

@@ -18,12 +18,16 @@ class RecordSource {
   virtual size_t nextRecords(const uint8_t*& first) = 0;
 
   const std::string& error() const { return error_; }
+  // True when the records ended because the file could not be read: it became shorter than when it
+  // was opened, or the system failed to read it.
+  bool readFailed() const { return readFailed_; }
 
   // The most points the data can yield, as far as it tells before decoding.
   uint64_t pointsItCanHold() const { return pointsItCanHold_; }
 
  protected:
   std::string error_;
+  bool readFailed_ = false;
   uint64_t pointsItCanHold_ = UINT64_MAX;
 };
 

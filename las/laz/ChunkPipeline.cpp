@@ -15,7 +15,7 @@ constexpr uint64_t kGroupPoints = 16384;
 constexpr uint64_t kMaxBytesInFlight = 512ull << 20;
 }  // namespace
 
-ChunkPipeline::ChunkPipeline(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
+ChunkPipeline::ChunkPipeline(const LazFile& file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
                              const DecoderFactory& makeDecoder, unsigned threads)
     : file_(file), chunks_(std::move(chunks)), recordLength_(recordLength) {
   formGroups();
@@ -122,18 +122,30 @@ void ChunkPipeline::decodeGroup(ChunkDecoder& decoder, const Group& group, Slot&
     slot.error = "out of memory for " + std::to_string(group.points) + " points";
     return;
   }
+  // The chunks of a group lie back to back: one read brings them all.
+  const uint64_t begin = chunks_[group.firstChunk].start;
+  const ChunkEntry& last = chunks_[group.endChunk - 1];
+  try {
+    file_.read(begin, static_cast<size_t>(last.start + last.bytes - begin), slot.compressed);
+  } catch (const LazError& e) {
+    slot.error = "chunk " + std::to_string(group.firstChunk) + " at byte " + std::to_string(begin) + ": " + e.what();
+    return;
+  } catch (const std::bad_alloc&) {
+    slot.error = "out of memory for the compressed bytes of " + std::to_string(group.points) + " points";
+    return;
+  }
   for (size_t i = group.firstChunk; i < group.endChunk && slot.error.empty(); ++i) {
-    decodeChunk(decoder, chunks_[i], slot);
+    decodeChunk(decoder, chunks_[i], slot.compressed.data() + (chunks_[i].start - begin), slot);
     if (!slot.error.empty()) {
       slot.error = "chunk " + std::to_string(i) + " at byte " + std::to_string(chunks_[i].start) + ": " + slot.error;
     }
   }
 }
 
-void ChunkPipeline::decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, Slot& slot) const {
+void ChunkPipeline::decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, const uint8_t* data,
+                                Slot& slot) const {
   uint64_t done = 0;
   try {
-    const uint8_t* data = file_ + entry.start;
     decoder.begin(data, entry.bytes, entry.count);
     uint8_t* out = slot.records.data() + slot.count * recordLength_;
     while (done < entry.count) {

@@ -14,6 +14,7 @@
 
 #include "ChunkDecoder.h"
 #include "ChunkTable.h"
+#include "LazFile.h"
 
 namespace laz {
 
@@ -27,7 +28,8 @@ class ChunkPipeline {
     std::string error;  // set when a chunk of the block could not be decoded completely
   };
 
-  ChunkPipeline(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
+  // Each worker reads the compressed bytes of the group it decodes.
+  ChunkPipeline(const LazFile& file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
                 const DecoderFactory& makeDecoder, unsigned threads);
   ~ChunkPipeline();
   ChunkPipeline(const ChunkPipeline&) = delete;
@@ -47,6 +49,7 @@ class ChunkPipeline {
     uint64_t group = 0;
     bool ready = false;
     std::vector<uint8_t> records;
+    std::vector<uint8_t> compressed;  // the group's chunks, as read from the file
     uint64_t count = 0;
     std::string error;
   };
@@ -55,9 +58,9 @@ class ChunkPipeline {
   size_t slotCount(unsigned workers) const;
   void work(ChunkDecoder& decoder);
   void decodeGroup(ChunkDecoder& decoder, const Group& group, Slot& slot) const;
-  void decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, Slot& slot) const;
+  void decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, const uint8_t* data, Slot& slot) const;
 
-  const uint8_t* const file_;
+  const LazFile& file_;
   const std::vector<ChunkEntry> chunks_;
   const uint16_t recordLength_;
   std::vector<Group> groups_;

@@ -2,7 +2,9 @@
 // The chunk table of compressors 2 and 3: where each chunk starts and how many
 // points it holds.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,16 @@ struct ChunkTable {
   uint64_t chunksEnd = 0;
 };
 
+// Reads the n bytes at a file offset into `into`, or throws LazError.
+using ReadBytes = std::function<void(uint64_t offset, size_t n, uint8_t* into)>;
+
 // Locates and decodes the chunk table of the point data block at pointDataOffset.
-// Never reads outside [file, file + fileSize); a damaged table sets `problem`. A chunk
+// Never reads outside [0, fileSize); a damaged table sets `problem`, a failing read throws. A chunk
 // holds at least its raw first record, so minChunkBytes (the record length) bounds
 // how many entries a damaged table can make up.
+ChunkTable readChunkTable(const ReadBytes& read, uint64_t fileSize, uint64_t pointDataOffset, uint32_t chunkSize,
+                          uint64_t pointCount, uint64_t minChunkBytes = 1);
+// The same from a whole file in memory.
 ChunkTable readChunkTable(const uint8_t* file, uint64_t fileSize, uint64_t pointDataOffset, uint32_t chunkSize,
                           uint64_t pointCount, uint64_t minChunkBytes = 1);
 

@@ -4,11 +4,12 @@
 #include <system_error>
 
 #include "BlockSource.h"
+#include "ByteOrder.h"
 #include "ChunkDecoder.h"
 #include "ChunkPipeline.h"
 #include "ChunkTable.h"
 #include "LaszipRecord.h"
-#include "MappedFile.h"
+#include "LazFile.h"
 #include "ProcessorCount.h"
 #include "SerialChunkSource.h"
 
@@ -28,7 +29,7 @@ constexpr unsigned kMaxWorkers = 64;
 // points first and reports the failure on the following call.
 class PipelinedSource final : public BlockSource {
  public:
-  PipelinedSource(const uint8_t* file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
+  PipelinedSource(const LazFile& file, std::vector<ChunkEntry> chunks, uint16_t recordLength,
                   const ChunkPipeline::DecoderFactory& makeDecoder, unsigned threads)
       : pipeline_(file, std::move(chunks), recordLength, makeDecoder, threads) {}
 
@@ -78,14 +79,17 @@ class LazPointReader::Impl {
       throw LazError("the point data offset " + std::to_string(layout.pointDataOffset) +
                      " lies at or beyond the end of the file (" + std::to_string(file_.size()) + " bytes)");
     }
-    const bool layered = info.compressor == kLayeredCompressor;
-    makeDecoder_ = [info, layered, length = layout.recordLength] {
+    dataEnd_ = layout.dataEnd > layout.pointDataOffset && layout.dataEnd < file_.size() ? layout.dataEnd
+                                                                                        : file_.size();
+    layered_ = info.compressor == kLayeredCompressor;
+    makeDecoder_ = [info, layered = layered_, length = layout.recordLength] {
       return layered ? makeLayeredChunkDecoder(info, length) : makePointwiseChunkDecoder(info, length);
     };
     std::unique_ptr<ChunkDecoder> decoder = makeDecoder_();
     if (info.compressor == kSingleChunkCompressor) {
-      source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), layout.recordLength,
-                                                    layout.pointDataOffset, file_.size(), pointCount_, pointCount_);
+      source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_, layout.recordLength,
+                                                    layout.pointDataOffset, dataEnd_, pointCount_, pointCount_,
+                                                    false);
       return;
     }
     openChunked(std::move(decoder), info, layout, workerCount(threads));
@@ -102,6 +106,7 @@ class LazPointReader::Impl {
   }
 
   uint64_t pointsListed() const { return pointsListed_; }
+  bool readFailed() const { return file_.readFailed(); }
 
   std::string describe(const std::string& what) const {
     return path_ + ": " + what + " (after " + std::to_string(delivered_) + " of " + std::to_string(pointCount_) +
@@ -111,33 +116,49 @@ class LazPointReader::Impl {
  private:
   void openChunked(std::unique_ptr<ChunkDecoder> decoder, const LaszipInfo& info, const LazLayout& layout,
                    unsigned workers) {
-    ChunkTable table =
-        readChunkTable(file_.data(), file_.size(), layout.pointDataOffset, info.chunkSize, pointCount_,
-                       layout.recordLength);
+    const ReadBytes read = [this](uint64_t offset, size_t n, uint8_t* into) { file_.read(offset, n, into); };
+    ChunkTable table = readChunkTable(read, file_.size(), layout.pointDataOffset, info.chunkSize, pointCount_,
+                                      layout.recordLength);
     const uint16_t length = layout.recordLength;
+    const bool variable = ChunkTable::isVariable(info.chunkSize);
     if (table.problem.empty()) {
+      const bool heldToItsCount = layered_ && !variable && holdLastChunkToItsCount(table, length);
       pointsListed_ = table.pointsCovered;
       if (table.pointsCovered < pointCount_) {
-        shortfall_ = "the chunk table lists only " + std::to_string(table.pointsCovered) + " points";
+        shortfall_ = (heldToItsCount ? "the chunks hold only " : "the chunk table lists only ") +
+                     std::to_string(table.pointsCovered) + " points";
       }
       if (workers > 1 && fitsPipeline(table.chunks, length) && startPipeline(table.chunks, length, workers)) return;
-      source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
-                                                    std::move(table.chunks));
+      source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_, length, std::move(table.chunks));
       return;
     }
-    const bool variable = ChunkTable::isVariable(info.chunkSize);
-    if (variable && info.compressor != kLayeredCompressor) {
+    if (variable && !layered_) {
       throw LazError(table.problem + ", and variable-size point-wise chunks cannot be found without it");
     }
     // Without a table the chunks are found back to back.
-    source_ = std::make_unique<SerialChunkSource>(std::move(decoder), file_.data(), length,
-                                                  layout.pointDataOffset + ChunkTable::kPointerSize,
-                                                  table.chunksEnd, variable ? 0 : info.chunkSize, pointCount_);
+    source_ = std::make_unique<SerialChunkSource>(
+        std::move(decoder), file_, length, layout.pointDataOffset + ChunkTable::kPointerSize,
+        std::min(table.chunksEnd, dataEnd_), variable ? 0 : info.chunkSize, pointCount_, layered_);
+  }
+
+  // A fixed-size table leaves the last chunk's count to the header; a layered chunk states its own,
+  // which a header that overstates its count must not outgrow. True when it held the chunk back.
+  bool holdLastChunkToItsCount(ChunkTable& table, uint16_t recordLength) const {
+    if (table.chunks.empty()) return false;
+    ChunkEntry& last = table.chunks.back();
+    if (last.bytes < recordLength + uint64_t{4}) return false;
+    uint8_t count[4];
+    file_.read(last.start + recordLength, sizeof count, count);
+    const uint64_t stored = loadU32(count);
+    if (stored == 0 || stored >= last.count) return false;
+    table.pointsCovered -= last.count - stored;
+    last.count = stored;
+    return true;
   }
 
   bool startPipeline(const std::vector<ChunkEntry>& chunks, uint16_t length, unsigned workers) {
     try {
-      source_ = std::make_unique<PipelinedSource>(file_.data(), chunks, length, makeDecoder_, workers);
+      source_ = std::make_unique<PipelinedSource>(file_, chunks, length, makeDecoder_, workers);
       return true;
     } catch (const std::system_error&) {
       return false;  // no threads to be had: decode on the calling thread instead
@@ -145,8 +166,10 @@ class LazPointReader::Impl {
   }
 
   const std::string path_;
-  const MappedFile file_;
+  const LazFile file_;
   const uint64_t pointCount_;
+  uint64_t dataEnd_ = 0;
+  bool layered_ = false;
   ChunkPipeline::DecoderFactory makeDecoder_;
   std::unique_ptr<BlockSource> source_;
   uint64_t delivered_ = 0;
@@ -182,6 +205,7 @@ const uint8_t* LazPointReader::nextBlock() {
     error_ = impl_->describe("out of memory");
   }
   if (n == 0) {
+    readFailed_ = !error_.empty() && impl_->readFailed();
     impl_.reset();
     return nullptr;
   }

@@ -47,6 +47,8 @@ struct LazLayout {
   uint64_t pointCount = 0;
   uint16_t recordLength = 0;  // uncompressed record length of the header
   uint8_t pointFormat = 0;    // 0..10, compression bits removed
+  // Where the compressed data ends at the latest (the first EVLR after it); 0: the end of the file.
+  uint64_t dataEnd = 0;
 };
 
 // Delivers the decoded records one by one in file order. Decodes chunks on
@@ -72,9 +74,12 @@ class LazPointReader {
   size_t nextRun(const uint8_t*& first);
 
   const std::string& error() const { return error_; }
+  // True when decoding stopped because the file could not be read: it became shorter than when it
+  // was opened, or the system failed to read it.
+  bool readFailed() const { return readFailed_; }
 
-  // The points the chunk table lists, at most the header's count; the header's count when the
-  // file has no usable table.
+  // The points the chunk table lists (a layered last chunk by the count it stores), at most the
+  // header's count; the header's count when the file has no usable table.
   uint64_t pointsListed() const;
 
  private:
@@ -83,6 +88,7 @@ class LazPointReader {
 
   std::unique_ptr<Impl> impl_;
   std::string error_;
+  bool readFailed_ = false;
   // The decoded block being handed out.
   const uint8_t* cursor_ = nullptr;
   const uint8_t* blockEnd_ = nullptr;

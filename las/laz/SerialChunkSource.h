@@ -9,19 +9,21 @@
 #include "BlockSource.h"
 #include "ChunkDecoder.h"
 #include "ChunkTable.h"
+#include "LazFile.h"
 
 namespace laz {
 
 class SerialChunkSource final : public BlockSource {
  public:
-  // The chunks listed by the chunk table.
-  SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file, uint16_t recordLength,
+  // The chunks listed by the chunk table, each read whole as it is reached.
+  SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const LazFile& file, uint16_t recordLength,
                     std::vector<ChunkEntry> chunks);
 
-  // Chunks back to back in [begin, limit), each ending where the previous one's data
-  // ended. chunkSize points per chunk, or 0: each layered chunk states its own count.
-  SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const uint8_t* file, uint16_t recordLength,
-                    uint64_t begin, uint64_t limit, uint64_t chunkSize, uint64_t pointCount);
+  // Chunks back to back in [begin, limit), read at once, each ending where the previous one's data
+  // ended. chunkSize points per chunk, or 0: each layered chunk states its own count. A layered
+  // chunk (countsStored) never yields more points than it states, whatever chunkSize says.
+  SerialChunkSource(std::unique_ptr<ChunkDecoder> decoder, const LazFile& file, uint16_t recordLength,
+                    uint64_t begin, uint64_t limit, uint64_t chunkSize, uint64_t pointCount, bool countsStored);
 
   uint64_t nextBlock(const uint8_t*& records) override;
 
@@ -32,9 +34,11 @@ class SerialChunkSource final : public BlockSource {
   void checkChunkEnd() const;
   uint64_t countStoredInChunk(uint64_t start) const;
   std::string where() const;
+  // The file offset of a byte of bytes_.
+  uint64_t offsetOf(const uint8_t* p) const { return bytesStart_ + static_cast<uint64_t>(p - bytes_.data()); }
 
   std::unique_ptr<ChunkDecoder> decoder_;
-  const uint8_t* const file_;
+  const LazFile& file_;
   const uint16_t recordLength_;
   std::vector<uint8_t> buffer_;
   uint64_t blockPoints_;
@@ -44,6 +48,11 @@ class SerialChunkSource final : public BlockSource {
   uint64_t limit_ = 0;
   uint64_t chunkSize_ = 0;
   uint64_t pointCount_ = 0;
+  bool countsStored_ = false;
+
+  // The compressed bytes at hand: the current listed chunk, or every chunk found back to back.
+  std::vector<uint8_t> bytes_;
+  uint64_t bytesStart_ = 0;
 
   bool opened_ = false;
   uint64_t chunkIndex_ = 0;

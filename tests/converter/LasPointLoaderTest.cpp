@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,48 +158,115 @@ INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingNoPoints,
                          [](const ::testing::TestParamInfo<NoPointsCase>& info) { return std::string(info.param.name); });
 
 // A count the file cannot hold is said on its own line, and only what the file can hold is
-// reserved: for plain records their bytes are the bound, for compressed ones the points their
-// chunk table lists (a chunk of the fixed size counts as full). The points there load as
-// from any short file.
+// reserved: for plain records their bytes up to the first extended record are the bound, for
+// compressed ones the points their chunk table lists (a point-wise chunk of the fixed size counts
+// as full, a layered one by the count it stores). Exactly the points there load, each as from the
+// honest file, so the scan's extents cannot grow.
 struct LyingCountCase {
   const char* name;
   const char* fixture;  // empty: 300 plain records
-  uint32_t declared;
+  uint64_t declared;
   uint64_t holds;
   uint64_t points;  // what the file really holds
 };
 
 class LasPointLoadingLyingCount : public ::testing::TestWithParam<LyingCountCase> {};
 
+void copyFixture(const char* fixture, const std::string& to) {
+  std::ifstream in(std::string(VX_LAS_FIXTURES) + "/" + fixture, std::ios::binary);
+  std::ofstream(to, std::ios::binary) << in.rdbuf();
+}
+
 TEST_P(LasPointLoadingLyingCount, says_why_and_loads_the_points_there) {
   const LyingCountCase& c = GetParam();
+  TempLasFile honest("honest.las");
   TempLasFile file("lying.las");
   if (*c.fixture == '\0') {
+    honest.writeLine(300);
     file.writeLine(300);
   } else {
-    std::ifstream in(std::string(VX_LAS_FIXTURES) + "/" + c.fixture, std::ios::binary);
-    std::ofstream(file.path(), std::ios::binary) << in.rdbuf();
+    copyFixture(c.fixture, honest.path());
+    copyFixture(c.fixture, file.path());
   }
   declarePointCount(file.path(), c.declared);
+  PtsPointArray expected;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(loadLasPoints(honest.c_str(), expected, true, true, nullptr, nullptr), Success);
+  ASSERT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(expected.size(), c.points);
+
   PtsPointArray records(3);
   ::testing::internal::CaptureStderr();
   const int32_t code = loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, Success);
-  EXPECT_EQ(records.size(), 3u + c.points);
+  ASSERT_EQ(records.size(), 3u + c.points);
+  for (size_t i = 0; i < c.points; ++i) {
+    const PtsPoint& a = records[3 + i];
+    const PtsPoint& b = expected[i];
+    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.intensity == b.intensity && a.red == b.red &&
+                a.green == b.green && a.blue == b.blue)
+        << "point " << i;
+  }
   // The reader's own line on where the records end follows.
   const std::string line = file.path() + ": the header declares " + std::to_string(c.declared) +
                            " points, the file holds at most " + std::to_string(c.holds) + "\n";
   EXPECT_EQ(said.substr(0, line.size()), line) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LasPointLoadingLyingCount,
                          ::testing::Values(LyingCountCase{"plain_one_more", "", 301, 300, 300},
                                            LyingCountCase{"plain_4g", "", 4294967295u, 300, 300},
+                                           // Records after the points: the EVLR is no point.
+                                           LyingCountCase{"plain_into_the_evlr", "1_4_w_evlr.las", 1001, 1000, 1000},
+                                           LyingCountCase{"plain_past_the_evlr", "1_4_w_evlr.las", 10000, 1000, 1000},
                                            // One chunk of the fixed size 50,000 for its 1,247 points.
                                            LyingCountCase{"laz_chunk_and_one", "1815.laz", 50001, 50000, 1247},
-                                           LyingCountCase{"laz_4g", "1815.laz", 4294967295u, 50000, 1247}),
+                                           LyingCountCase{"laz_4g", "1815.laz", 4294967295u, 50000, 1247},
+                                           // Layered chunks: the chunk states its own count.
+                                           LyingCountCase{"layered_one_more", "append-bug.laz", 37806, 37805, 37805},
+                                           LyingCountCase{"layered_two_more", "append-bug.laz", 37807, 37805, 37805},
+                                           LyingCountCase{"layered_2_to_40", "append-bug.laz", uint64_t{1} << 40, 37805,
+                                                          37805},
+                                           LyingCountCase{"layered_evlr_one_more", "1_4_w_evlr.laz", 1001, 1000, 1000},
+                                           LyingCountCase{"layered_evlr_4g", "1_4_w_evlr.laz", 4294967296u, 1000, 1000}),
                          [](const ::testing::TestParamInfo<LyingCountCase>& info) { return std::string(info.param.name); });
+
+// Memory is taken up front for point-wise compressed points at a bit each at most; data packed
+// tighter still loads every point. A compressor 1 stream of zero bytes decodes, point after point,
+// the first point again at a small fraction of a bit each.
+TEST(LasPointLoading, compressed_points_denser_than_a_bit_each_all_load) {
+  std::ifstream fixture(std::string(VX_LAS_FIXTURES) + "/TO_core_last_zoom.laz", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  const uint32_t pointData = static_cast<uint8_t>(bytes[96]) | static_cast<uint8_t>(bytes[97]) << 8;
+  const size_t recordLength = 28;
+  bytes.resize(pointData + recordLength);
+  bytes.resize(bytes.size() + 300, '\0');
+  TempLasFile file("dense.laz");
+  std::ofstream(file.path(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  // First with a count beyond the data, to learn how many points it holds, then with that count.
+  declarePointCount(file.path(), 100000000);
+  PtsPointArray records;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("compressed data ends early"), std::string::npos) << said;
+  const uint64_t held = records.size();
+  ASSERT_GT(held, 8u * bytes.size());
+  declarePointCount(file.path(), held);
+  records.assign(2, PtsPoint{});
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(loadLasPoints(file.c_str(), records, true, true, nullptr, nullptr), Success);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(records.size(), 2 + held);
+  const PtsPoint& first = records[2];
+  for (uint64_t i = 0; i < held; ++i) {
+    const PtsPoint& r = records[2 + i];
+    ASSERT_TRUE(r.x == first.x && r.y == first.y && r.z == first.z && r.intensity == first.intensity) << "point " << i;
+  }
+}
 
 TEST(LasPointLoading, a_short_file_keeps_the_points_read_so_far) {
   TempLasFile file("short.las");

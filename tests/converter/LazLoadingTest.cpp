@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,7 @@
 #include "LasPointLoader.h"
 #include "LasTwin.h"
 #include "LazGenerator.h"
+#include "ProcessorCount.h"
 
 namespace veltrax {
 namespace {
@@ -175,6 +179,53 @@ TEST(LazLoadingFixture, single_chunk_file_loads_like_its_twin) {
   ASSERT_EQ(las.records.size(), 213093u);
   expectSameRecords(laz.records, las.records, 213093);
   EXPECT_EQ(laz.progress, las.progress);
+}
+
+// A LAZ input that becomes shorter while it is loaded fails as a read failure, with the reader's
+// reason, and the writer never starts: no output, no temporary file. The progress callback cuts the
+// file once the first run is in; the file has more hand-over groups than the decoder's workers can
+// hold ahead (three per worker), so some are read from the cut file.
+TEST(LazLoadingShrinking, a_file_cut_while_it_loads_fails_and_leaves_nothing) {
+  struct Cut {
+    std::string path;
+    uint64_t keep = 0;
+    bool done = false;
+  };
+  const uint64_t workers = std::min(odos::logicalProcessorCount(), 64u);
+  const uint64_t copies = 16 * (3 * workers + 2);  // a group holds 16 of simple.laz's chunks
+  TempLasFile laz("shrinking.laz");
+  const lazgen::GeneratedLaz made =
+      lazgen::LazGenerator(std::string(VX_LAS_FIXTURES) + "/simple.laz").write(laz.path(), copies);
+  const uint64_t chunkBytes = (made.chunkTablePosition - made.pointDataOffset - 8) / made.chunkCount;
+  Cut cut{laz.path(), made.pointDataOffset + 8 + chunkBytes};
+  const std::string output = laz.path() + ".rcs";
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  const auto listing = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+
+  ConvertOptions options;
+  options.userData = &cut;
+  options.progress = [](void* context, int32_t) {
+    auto* c = static_cast<Cut*>(context);
+    if (!c->done) c->done = ::truncate(c->path.c_str(), static_cast<off_t>(c->keep)) == 0;
+  };
+  ::testing::internal::CaptureStderr();
+  const ConvertResult r = convertLasFile(laz.c_str(), output.c_str(), &options);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(cut.done);
+  EXPECT_EQ(r.code, LasReadFailed);
+  EXPECT_EQ(r.pointsRead, 0u);
+  EXPECT_EQ(r.pointsConverted, 0u);
+  EXPECT_EQ(said.find(laz.path() + ": "), 0u) << said;
+  EXPECT_NE(said.find("the file became shorter while it was read"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(listing(), before);
 }
 
 }  // namespace

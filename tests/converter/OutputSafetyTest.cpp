@@ -373,6 +373,35 @@ TEST_P(OutputSafetyLyingCount, says_why_and_converts_the_points_there) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, OutputSafetyLyingCount, ::testing::Values(301u, 268435456u, 4294967295u));
 
+// Point-wise compressed data without a chunk table states no count of its own: a header promising
+// far more points than its bytes could hold converts the points there, under the same memory limit
+// as the honest file, and the reader's line says where the data ended.
+class OutputSafetyLyingCompressedCount : public OutputSafety, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(OutputSafetyLyingCompressedCount, converts_the_points_there_within_the_honest_memory) {
+  constexpr std::uint64_t kHeld = 213093;  // compressor 1: one stream, no table
+  const std::string input = at("lying.laz");
+  std::filesystem::copy_file(std::string(VX_LAS_FIXTURES) + "/TO_core_last_zoom.laz", input);
+  std::filesystem::permissions(input, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  veltrax::test::declarePointCount(input, GetParam());
+  ChildLimits limits;
+  if (!kAddressSanitizer) limits.addressSpaceCap = rlim_t{2} << 30;
+  const ChildRun r = run({input, at("out.rcs")}, limits);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string declared = std::to_string(GetParam());
+  const std::string readerLine = GetParam() == kHeld ? "" :
+      input + ": chunk 0 at byte 329: compressed data ends early (after 213093 of " + declared + " points)\n";
+  EXPECT_EQ(r.err, readerLine + "Done. 213093 points converted.\n");
+  // What the honest file's scan stores (the first case): the intake merges two duplicates.
+  EXPECT_EQ(rcsread::RcsReader(at("out.rcs")).header().totalPointCount, kHeld - 2);
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir()));
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"lying.laz", "out.rcs"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, OutputSafetyLyingCompressedCount,
+                         ::testing::Values(213093u, 213094u, 300000000u, 1000000000u, 4294967295u));
+
 // A run told to stop removes the temporary files it made, and the file beside the output, and
 // ends with 128 + the signal's number.
 class OutputSafetyStopped : public OutputSafety, public ::testing::WithParamInterface<int> {};

@@ -16,7 +16,9 @@
 
 #include "FixturePath.h"
 #include "LasFiles.h"
+#include "LasHeaderPatch.h"
 #include "RcsReader.h"
+#include "ScanComparison.h"
 
 namespace {
 
@@ -215,5 +217,61 @@ TEST(VeltraxProgram, converts_a_laz_file_into_a_scan_of_its_points) {
   EXPECT_GT(stored, 1000u);
   EXPECT_LE(stored, 1065u);
 }
+
+// A header that declares more points than the file holds converts exactly the points there: the
+// scan holds what the honest file's scan holds (its extents included), and the lines say why.
+struct OverstatedInput {
+  const char* name;
+  const char* fixture;
+  uint64_t declared;
+  uint64_t holds;
+  const char* readerLine;  // the reader's line on where the points end, before " (after ..."
+};
+
+void PrintTo(const OverstatedInput& c, std::ostream* os) { *os << c.name; }
+
+class VeltraxOverstatedCount : public ::testing::TestWithParam<OverstatedInput> {};
+
+TEST_P(VeltraxOverstatedCount, converts_the_points_there_and_nothing_else) {
+  const OverstatedInput& c = GetParam();
+  TempLasFile honest("honest.laz");
+  TempLasFile lying("lying.laz");
+  for (const TempLasFile* file : {&honest, &lying}) {
+    std::ifstream in(vxtest::fixturePath(c.fixture), std::ios::binary);
+    std::ofstream(file->path(), std::ios::binary) << in.rdbuf();
+  }
+  veltrax::test::declarePointCount(lying.path(), c.declared);
+
+  const ProgramRun h = runVeltrax({honest.path(), honest.path() + ".rcs"});
+  ASSERT_EQ(h.exitCode, 0) << h.err;
+  ASSERT_EQ(h.err, "Done. " + std::to_string(c.holds) + " points converted.\n");
+  const ProgramRun r = runVeltrax({lying.path(), lying.path() + ".rcs"});
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string count = std::to_string(c.declared);
+  const std::string held = std::to_string(c.holds);
+  const std::string readerLine = std::string(c.readerLine);
+  const std::string after = readerLine.find("after") == std::string::npos ? " (after " + held + " of " + count + " points)" : "";
+  EXPECT_EQ(r.err, lying.path() + ": the header declares " + count + " points, the file holds at most " + held + "\n" +
+                       lying.path() + ": " + readerLine + after + "\n" + "Done. " + held + " points converted.\n");
+  rcsread::RcsReader a(honest.path() + ".rcs");
+  rcsread::RcsReader b(lying.path() + ".rcs");
+  EXPECT_EQ(b.header().pointExtentsMin, a.header().pointExtentsMin);
+  EXPECT_EQ(b.header().pointExtentsMax, a.header().pointExtentsMax);
+  EXPECT_EQ(rcsread::compareScans(a, b), std::vector<std::string>{});
+  std::remove((honest.path() + ".rcs").c_str());
+  std::remove((lying.path() + ".rcs").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, VeltraxOverstatedCount,
+    ::testing::Values(
+        OverstatedInput{"layered_one_more", "append-bug.laz", 37806, 37805, "the chunks hold only 37805 points"},
+        OverstatedInput{"layered_two_more", "append-bug.laz", 37807, 37805, "the chunks hold only 37805 points"},
+        OverstatedInput{"layered_2_to_40", "append-bug.laz", uint64_t{1} << 40, 37805,
+                        "the chunks hold only 37805 points"},
+        OverstatedInput{"layered_evlr_one_more", "1_4_w_evlr.laz", 1001, 1000, "the chunks hold only 1000 points"},
+        OverstatedInput{"plain_past_the_evlr", "1_4_w_evlr.las", 10000, 1000,
+                        "end of the point data after 1000 of 10000 points"}),
+    [](const ::testing::TestParamInfo<OverstatedInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -144,6 +145,107 @@ INSTANTIATE_TEST_SUITE_P(Las, ShortPointData,
                                            ShortFile{"record_and_a_half_short", 51, 8},
                                            ShortFile{"all_records_missing", 340, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Records that follow the points (the EVLRs of LAS 1.4, the internal waveform data of LAS 1.3) are
+// no points: a count that reaches into them stops where they begin, each real point delivered as
+// the honest file delivers it.
+struct CountIntoRecordsAfter {
+  const char* fixture;
+  uint64_t declared;
+};
+
+void PrintTo(const CountIntoRecordsAfter& c, std::ostream* os) { *os << c.fixture << " declaring " << c.declared; }
+
+class PointsBeforeExtendedRecords : public ::testing::TestWithParam<CountIntoRecordsAfter> {};
+
+std::vector<LasPoint> readEveryPoint(CollectingReader& r) {
+  std::vector<LasPoint> points;
+  while (r.reader.readPoint()) points.push_back(r.reader.point());
+  return points;
+}
+
+TEST_P(PointsBeforeExtendedRecords, end_where_the_extended_records_begin) {
+  const CountIntoRecordsAfter& c = GetParam();
+  CollectingReader honest;
+  ASSERT_TRUE(honest.reader.open(fixturePath(c.fixture).c_str()));
+  const std::vector<LasPoint> expected = readEveryPoint(honest);
+  ASSERT_TRUE(honest.lines.empty());
+
+  ScratchDir dir;
+  const std::string path = dir.file(c.fixture);
+  writeBytes(path, readBytes(fixturePath(c.fixture)));
+  patch(path, [&](Bytes& b) {
+    if (b[hdr::kVersionMinor] >= 4)
+      writeU64(&b[hdr::kPointCount], c.declared);
+    else
+      writeU32(&b[hdr::kLegacyPointCount], static_cast<uint32_t>(c.declared));
+  });
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str()));
+  EXPECT_EQ(r.reader.pointCount(), static_cast<int64_t>(c.declared));
+  EXPECT_EQ(r.reader.pointsTheFileCanHold(), expected.size());
+  const std::vector<LasPoint> got = readEveryPoint(r);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_TRUE(got[i].X == expected[i].X && got[i].Y == expected[i].Y && got[i].Z == expected[i].Z &&
+                got[i].intensity == expected[i].intensity)
+        << "point " << i;
+  }
+  EXPECT_THAT(r.lines, ::testing::ElementsAre(path + ": end of the point data after " +
+                                              std::to_string(expected.size()) + " of " +
+                                              std::to_string(c.declared) + " points"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PointsBeforeExtendedRecords,
+                         ::testing::Values(CountIntoRecordsAfter{"1_4_w_evlr.las", 1001},
+                                           CountIntoRecordsAfter{"1_4_w_evlr.las", 1002},
+                                           CountIntoRecordsAfter{"1_4_w_evlr.las", 10000},
+                                           CountIntoRecordsAfter{"simple1_3.las", 1000},
+                                           CountIntoRecordsAfter{"simple1_3.las", 1001},
+                                           CountIntoRecordsAfter{"simple1_3.las", 4000000000u}));
+
+// An EVLR start that finds no whole EVLR marks nothing: the records up to the end of the file count.
+TEST(PointsBeforeExtendedRecords, a_damaged_evlr_start_does_not_cut_the_points) {
+  ScratchDir dir;
+  const std::string path = writeFile(dir, 4, 6, 10);
+  patch(path, [](Bytes& b) {
+    writeU64(&b[hdr::kFirstEvlrStart], b.size() - 30);  // inside the last record, too short for an EVLR
+    writeU32(&b[hdr::kNumberOfEvlrs], 1);
+  });
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str()));
+  EXPECT_EQ(r.reader.pointsTheFileCanHold(), 10u);
+  EXPECT_EQ(r.readAll(), 10);
+}
+
+// A file that becomes shorter while it is read is no file cut short: the reader says so and
+// readFailed() tells the caller that the points it has come from a file that changed.
+TEST(ShrinkingLas, stops_with_the_reason_when_the_file_shrinks_under_the_reader) {
+  ScratchDir dir;
+  const std::string path = writeFile(dir, 2, 3, 10);
+  const size_t recordLength = 34;
+  const uint64_t dataOffset = readBytes(path).size() - 10 * recordLength;
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str(), 2 * recordLength));  // two records a read
+  ASSERT_TRUE(r.reader.readPoint());
+  ASSERT_TRUE(r.reader.readPoint());
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(dataOffset + 5 * recordLength)), 0);
+  EXPECT_EQ(r.readAll(), 4);
+  EXPECT_TRUE(r.reader.readFailed());
+  EXPECT_THAT(r.lines, ::testing::ElementsAre(path + ": the file became shorter while it was read (it ends at byte " +
+                                              std::to_string(dataOffset + 5 * recordLength) + " of " +
+                                              std::to_string(dataOffset + 10 * recordLength) + ")"));
+}
+
+TEST(ShrinkingLas, a_file_short_before_opening_is_no_read_failure) {
+  ScratchDir dir;
+  const std::string path = writeFile(dir, 2, 3, 10);
+  patch(path, [](Bytes& b) { b.resize(b.size() - 34); });
+  CollectingReader r;
+  ASSERT_TRUE(r.reader.open(path.c_str(), 2 * 34));
+  EXPECT_EQ(r.readAll(), 9);
+  EXPECT_FALSE(r.reader.readFailed());
+}
 
 class ReadBuffer : public ::testing::TestWithParam<uint32_t> {};
 
