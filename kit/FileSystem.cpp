@@ -15,6 +15,6 @@ OdString odReplacementPathFor(const OdString& path, const OdString& unique) {
   const OdString name(path.wstr().substr(static_cast<std::size_t>(folder.getLength())));
   const OdString replacement =
       (name + suffix).toUtf8().size() <= kMaxNameBytes ? path + suffix : folder + unique + L".tmp";
-  odTempFileNamed(replacement);
+  odTempFileNamed(replacement, OdTempFileKind::kReplacement);
   return replacement;
 }

@@ -37,6 +37,12 @@ void odReplaceFile(const OdString& source, const OdString& target);
 // Removes the file; false when nothing could be removed.
 bool odRemoveFile(const OdString& path);
 
+// Removes a listed temporary file (TempFileRegistry.h) and strikes it off: true when it is gone, or
+// goes once the last program that holds it lets go; false, leaving it listed, when it stays. On
+// Windows another program may hold the file a while (a virus scanner reading a new file): the
+// removal is tried again for a moment first.
+bool odRemoveTempFile(const OdString& path);
+
 // A name in path's folder for a file that will replace path: path + "." + unique + ".tmp", or
 // the folder + unique + ".tmp" when that name would be too long for the file system; entered in
 // the run's list of temporary files, which odReplaceFile and odRemoveFile strike it off again.

@@ -146,10 +146,17 @@ void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
     if (!namedByUser(error.fileName())) throw;
     throw OdError_FileException(error.code(), path);
   }
-  // The data files go only once the whole RCS file is in place.
+  // The data files go only once the whole RCS file is in place. The scan is written by then: a
+  // data file that cannot be deleted stays listed with the run's temporary files, whose end tries
+  // again and names it, and fails nothing.
   if (summary.voxels) {
-    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels)
-      if (voxel->heldData() == nullptr) odrcsDeleteTempFile(voxel->filePath());
+    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) {
+      if (voxel->heldData() != nullptr) continue;
+      try {
+        odrcsDeleteTempFile(voxel->filePath());
+      } catch (const OdError&) {
+      }
+    }
   }
 }
 

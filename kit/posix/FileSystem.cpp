@@ -126,3 +126,10 @@ bool odRemoveFile(const OdString& path) {
   odTempFileGone(path);
   return true;
 }
+
+bool odRemoveTempFile(const OdString& path) {
+  const std::string name = path.toUtf8();
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return false;
+  odTempFileGone(name);
+  return true;
+}

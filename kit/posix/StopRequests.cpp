@@ -35,7 +35,10 @@ sigset_t stopSignals() {
 }  // namespace
 
 void odHandleStopRequests() {
+  // Both would end the process before it can say why a write failed: past the file-size limit, or
+  // to a standard output nobody reads any more.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
   const sigset_t signals = stopSignals();
   // Every thread started later inherits the mask, so only the waiting thread takes these signals.
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);

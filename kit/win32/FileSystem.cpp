@@ -8,6 +8,7 @@
 
 #include "OdErrorTypes.h"
 #include "SystemPath.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -142,8 +143,40 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   if (!flushByName(source)) throw OdError_FileException(eFileWriteError, target);
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw OdError_FileException(replaceErrorCode(GetLastError()), target);
+  odTempFileCommitted(source.toUtf8());
 }
 
 bool odRemoveFile(const OdString& path) {
-  return !path.isEmpty() && DeleteFileW(systemPathOf(path).c_str()) != 0;
+  if (path.isEmpty() || !DeleteFileW(systemPathOf(path).c_str())) return false;
+  odTempFileGone(path);
+  return true;
+}
+
+namespace {
+
+// How long a removal waits for another program to let go of a file (a virus scanner reads a new
+// file for a moment), in tries and milliseconds between them.
+constexpr int kRemovalTries = 20;
+constexpr DWORD kRemovalPause = 50;
+
+bool removalMayPass(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+}  // namespace
+
+bool odRemoveTempFile(const OdString& path) {
+  // The run's hold deletes the file as it closes, or once the last other holder lets go.
+  if (odTakeTempFileHold(path)) {
+    odTempFileGone(path);
+    return true;
+  }
+  const std::wstring name = systemPathOf(path);
+  for (int attempt = 1;; ++attempt) {
+    if (DeleteFileW(name.c_str())) break;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+    if (!removalMayPass(error) || attempt == kRemovalTries) return false;
+    Sleep(kRemovalPause);
+  }
+  odTempFileGone(path);
+  return true;
 }

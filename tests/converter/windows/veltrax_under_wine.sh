@@ -148,13 +148,30 @@ beside=$(find "$deep" -name '*.tmp')
   fail "temporary files left behind: $(comm -13 <(echo "$temp_before") <(echo "$temp_after") | head -3) $beside"
 
 # --- A writer failure: the kit error's description on standard output, then the error
-# line and -4 (252), as on Linux. A failed conversion may leave temporary files; they go.
+# line and -4 (252), as on Linux; no temporary file is left, in the temporary folder or beside
+# the output: once after the whole conversion (one point gives no spacing), once for a missing
+# output folder.
+temp_left() {  # <what>: passes when the temporary folder is as before and nothing .tmp is in runs
+  local left beside
+  left=$(comm -13 <(echo "$temp_before") <(temp_files))
+  beside=$(find "$work/runs" -name '*.tmp')
+  [ -z "$left" ] && [ -z "$beside" ] && pass "$1: no temporary file left" ||
+    fail "$1: temporary files left: $(echo "$left" | head -3) $beside"
+  [ -z "$left" ] || echo "$left" | while read -r file; do rm -f "$file"; done
+}
+"$lassample" "$work/runs/one point.las" 1 >/dev/null || fail "lassample could not write the one point file"
+run_exe 'runs\one point.las' 'runs\one point.rcs'
+[ "$code" = 252 ] && [ "$out" = "Can't estimate average distance!" ] && [ "$err" = "Error: RCS write failed" ] &&
+  [ ! -e "$work/runs/one point.rcs" ] && pass "a failure after the conversion ends with -4 and its reason" ||
+  fail "one point: exit $code, stdout '$out', stderr '$err'"
+temp_left "a failure after the conversion"
+
 run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\no such folder\out.rcs'
 linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such folder/out.rcs' 2>/dev/null)
 [ "$code" = 252 ] && [ "$err" = "Error: RCS write failed" ] && [ "$out" = "${linux_out//\//\\}" ] && [ -n "$out" ] &&
   pass "a writer failure prints the kit error on standard output and ends with -4" ||
   fail "writer failure: exit $code, stdout '$out', stderr '$err', Linux printed '$linux_out'"
-comm -13 <(echo "$temp_before") <(temp_files) | while read -r left; do rm -f "$left"; done
+temp_left "a missing output folder"
 
 [ "$failures" -eq 0 ] && rm -rf "$work/runs"
 echo "$failures failure(s)"
