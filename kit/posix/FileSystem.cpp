@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "FileShareTable.h"
 #include "OdErrorTypes.h"
 #include "TempFileRegistry.h"
 
@@ -115,8 +117,12 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   if (::stat(to.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) ::chmod(from.c_str(), replaced.st_mode & 07777);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
-  if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
-  odTempFileGone(from);
+  {
+    // One step for a stop request: the result is either not yet in place or in place and known so.
+    const std::lock_guard<std::mutex> lock(OdFileShareTable::instance().mutex());
+    if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
+    odTempFileCommitted(from);
+  }
   const OdString folder = odFolderOfPath(target);
   syncByName(folder.isEmpty() ? std::string(".") : folder.toUtf8(), O_RDONLY | O_DIRECTORY);
 }

@@ -58,6 +58,7 @@ TEST_F(TempFileRegistry, a_name_stays_listed_until_its_file_is_removed) {
 
   EXPECT_EQ(odTakeTempFileNames(), std::vector<std::string>{kept.toUtf8()});
   EXPECT_TRUE(odTakeTempFileNames().empty()) << "taking the names empties the list";
+  EXPECT_TRUE(odRunResultInPlace()) << "the replacement took its target's place";
 }
 
 TEST_F(TempFileRegistry, a_scope_removes_the_files_still_listed_when_it_ends) {
