@@ -47,3 +47,15 @@ bool odRemoveTempFile(const OdString& path);
 // the folder + unique + ".tmp" when that name would be too long for the file system; entered in
 // the run's list of temporary files, which odReplaceFile and odRemoveFile strike it off again.
 OdString odReplacementPathFor(const OdString& path, const OdString& unique);
+
+// What putting a new file in path's place would meet, found before the new file is written:
+// links that lead nowhere a file can be put, a file the process may not write, a folder that is
+// missing or where it may not make (on Windows also delete) a file, a name the system refuses, a
+// file it may not replace. Raises the error that writing the replacement beside the target and
+// renaming it over the target would raise, naming path; tries the folder with a file beside the
+// target that goes at once. Returns the target: path with its links followed (odLinkTarget).
+OdString odCheckReplaceable(const OdString& path);
+
+// The part of odCheckReplaceable that differs by system: raises, naming path, what
+// odReplaceFile(source, target) would meet renaming the new file source, made just now, over target.
+void odCheckRenameOver(const OdString& source, const OdString& target, const OdString& path);

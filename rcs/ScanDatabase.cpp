@@ -124,12 +124,9 @@ class ReplacementFile {
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   OdPointCloudScanDatabaseImpl database;
   database.fillFrom(summary);
+  // Checked before the conversion too; again here, since the output may have changed meanwhile.
   // Links at the output stay links: the scan replaces the file they lead to.
-  const OdString target = odLinkTarget(path);
-  if (target.isEmpty()) throw OdError_FileException(eFileAccessErr, path);
-  // A write-protected output stays as it is, as when the scan was written into it in place.
-  if (odPathKind(target) != OdPathKind::kMissing && !odrxSystemServices()->accessFile(target, kFileWrite))
-    throw OdError_FileException(eFileAccessErr, path);
+  const OdString target = odCheckReplaceable(path);
   ReplacementFile replacement(target);
   // The user named the output, not the file beside it or the one its links lead to.
   const auto namedByUser = [&](const OdString& name) { return name == replacement.path() || name == target; };

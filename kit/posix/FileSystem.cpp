@@ -139,3 +139,20 @@ bool odRemoveTempFile(const OdString& path) {
   odTempFileGone(name);
   return true;
 }
+
+void odCheckRenameOver(const OdString&, const OdString& target, const OdString& path) {
+  const std::string name = target.toUtf8();
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) {
+    // A name the system refuses (too long) fails the rename as it fails here.
+    if (errno != ENOENT) throw OdError_FileException(replaceErrorCode(errno), path);
+    return;
+  }
+  // In a folder that keeps files to their owners (the sticky bit), only the file's owner, the
+  // folder's and the superuser may rename over a file.
+  const std::string folder = folderOf(name);
+  struct stat folderInfo {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0 || (folderInfo.st_mode & S_ISVTX) == 0) return;
+  const uid_t self = ::geteuid();
+  if (self != 0 && info.st_uid != self && folderInfo.st_uid != self) throw OdError_FileException(eFileAccessErr, path);
+}

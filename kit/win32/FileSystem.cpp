@@ -180,3 +180,20 @@ bool odRemoveTempFile(const OdString& path) {
   odTempFileGone(path);
   return true;
 }
+
+void odCheckRenameOver(const OdString& source, const OdString& target, const OdString& path) {
+  // The rename needs the right to delete both files. The maker of a file may hold that right on
+  // it from its making whatever the folder allows, so a second handle asks for it.
+  const Handle again(CreateFileW(systemPathOf(source).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!again.valid() && GetLastError() == ERROR_ACCESS_DENIED) throw OdError_FileException(eFileAccessErr, path);
+  const std::wstring name = systemPathOf(target);
+  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  // Nor does it replace a file another program holds without sharing deletion.
+  const Handle file(CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.valid()) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    throw OdError_FileException(replaceErrorCode(error), path);
+}

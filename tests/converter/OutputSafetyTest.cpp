@@ -171,6 +171,97 @@ TEST_F(OutputSafety, a_link_to_standard_output_is_refused_and_stays_a_link) {
   EXPECT_EQ(workFiles(), (std::vector<std::string>{"scan.las", "stdout.rcs"}));
 }
 
+// An output the scan could not be put at is refused before the input is read, with the code and
+// the reason the writer gives at the end. The input here is no LAS file at all: had it been read
+// first, the run would have ended with the reader's reason and -2.
+enum class RefusedOutput {
+  kMissingFolder,
+  kTrailingSlash,
+  kTrailingSlashAfterFile,
+  kNameTooLong,
+  kFolderNotWritable,
+  kFileWriteProtected,
+  kOthersFileInStickyFolder,  // the rename would need the right to delete it, which the user has not
+  kStandardOutputClosed
+};
+
+struct RefusalCase {
+  const char* name;
+  RefusedOutput output;
+  const char* reason;  // the kit error's description before the path; empty when nothing is seen
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputSafetyRefused : public OutputSafety, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  // Makes what the case needs and returns the output path.
+  std::string prepare(RefusedOutput output, ChildLimits& limits) {
+    switch (output) {
+      case RefusedOutput::kMissingFolder: return at("missing/out.rcs");
+      case RefusedOutput::kTrailingSlash: return at("out.rcs/");
+      case RefusedOutput::kTrailingSlashAfterFile:
+        vxtest::TempFolder::write(at("old.rcs"), "old");
+        return at("old.rcs/");
+      case RefusedOutput::kNameTooLong: return at(std::string(300, 'a') + ".rcs");
+      case RefusedOutput::kFolderNotWritable:
+        std::filesystem::create_directory(at("locked"));
+        std::filesystem::permissions(at("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                       std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                                       std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        limits.unprivileged = true;
+        return at("locked/out.rcs");
+      case RefusedOutput::kFileWriteProtected:
+        vxtest::TempFolder::write(at("old.rcs"), "old");
+        ::chmod(at("old.rcs").c_str(), 0444);
+        limits.unprivileged = true;
+        return at("old.rcs");
+      case RefusedOutput::kOthersFileInStickyFolder:
+        std::filesystem::create_directory(at("shared"));
+        ::chmod(at("shared").c_str(), 01777);
+        vxtest::TempFolder::write(at("shared/out.rcs"), "theirs");
+        ::chmod(at("shared/out.rcs").c_str(), 0666);
+        limits.unprivileged = true;
+        return at("shared/out.rcs");
+      case RefusedOutput::kStandardOutputClosed:
+        limits.stdoutKind = ChildStdout::kClosed;
+        return "/dev/stdout";
+    }
+    return std::string();
+  }
+};
+
+TEST_P(OutputSafetyRefused, before_the_input_is_read) {
+  const RefusalCase& c = GetParam();
+  if (c.output == RefusedOutput::kOthersFileInStickyFolder && ::geteuid() != 0)
+    GTEST_SKIP() << "another user's file can be made only by the superuser";
+  vxtest::TempFolder::write(at("input.las"), "this is no LAS file");
+  ChildLimits limits;
+  const std::string output = prepare(c.output, limits);
+  std::vector<std::string> before = workFiles();
+  const ChildRun r = run({at("input.las"), output}, limits);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(r.exitCode, -4);
+  EXPECT_EQ(r.out, *c.reason == '\0' ? std::string() : std::string(c.reason) + ": \"" + output + "\"\n");
+  EXPECT_EQ(r.err, "Error: RCS write failed\n") << "nothing but the refusal is said";
+  EXPECT_EQ(workFiles(), before);
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputSafetyRefused,
+    ::testing::Values(RefusalCase{"missing_folder", RefusedOutput::kMissingFolder, "File not found"},
+                      RefusalCase{"trailing_slash", RefusedOutput::kTrailingSlash, "File not found"},
+                      RefusalCase{"trailing_slash_after_a_file", RefusedOutput::kTrailingSlashAfterFile, "File not found"},
+                      RefusalCase{"name_too_long", RefusedOutput::kNameTooLong, "Can't open file"},
+                      RefusalCase{"folder_not_writable", RefusedOutput::kFolderNotWritable, "File access error"},
+                      RefusalCase{"file_write_protected", RefusedOutput::kFileWriteProtected, "File access error"},
+                      RefusalCase{"others_file_in_a_sticky_folder", RefusedOutput::kOthersFileInStickyFolder,
+                                  "File access error"},
+                      RefusalCase{"standard_output_closed", RefusedOutput::kStandardOutputClosed, ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)

@@ -173,6 +173,29 @@ linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such fol
   fail "writer failure: exit $code, stdout '$out', stderr '$err', Linux printed '$linux_out'"
 temp_left "a missing output folder"
 
+# --- Outputs the scan cannot be put at are refused before the input is read, with the reason the
+# writer gives at the end: the input is no LAS file, which the reader would have refused with -2.
+printf 'this is no LAS file' >"$work/runs/no las.las"
+cp "$fixtures/simple.las" "$work/runs/held.rcs"
+mkfifo "$work/runs/hold-output.fifo"
+(cd "$work" && exec wine "$holder" 'runs\held.rcs' <"$work/runs/hold-output.fifo" >"$work/runs/held-output.txt" 2>&1) &
+holder_pid=$!
+exec 4>"$work/runs/hold-output.fifo"
+while ! grep -q held "$work/runs/held-output.txt" 2>/dev/null && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.1; done
+refused_before_reading() {  # <output> <reason> <what>
+  run_exe 'runs\no las.las' "$1"
+  [ "$code" = 252 ] && [ "$out" = "$2: \"$1\"" ] && [ "$err" = "Error: RCS write failed" ] &&
+    pass "$3 is refused before the input is read" || fail "$3: exit $code, stdout '$out', stderr '$err'"
+}
+refused_before_reading 'runs\held.rcs' "File access error" "an output another program holds open"
+refused_before_reading 'CON' "File access error" "the console device as the output"
+refused_before_reading '\\.\NUL' "File not found" "the null device as the output"
+exec 4>&-
+wait "$holder_pid"
+cmp -s "$fixtures/simple.las" "$work/runs/held.rcs" && pass "the held output is as it was" ||
+  fail "the held output changed"
+temp_left "refused outputs"
+
 [ "$failures" -eq 0 ] && rm -rf "$work/runs"
 echo "$failures failure(s)"
 exit $(( failures > 0 ))
