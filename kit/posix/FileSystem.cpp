@@ -109,12 +109,24 @@ OdString odFolderOfPath(const OdString& path) {
   return slash == std::wstring::npos ? OdString() : OdString(text.substr(0, slash + 1));
 }
 
+namespace {
+
+// The replaced file's owner and group stay where the process may set them (the superuser always;
+// others their own groups), and its permissions carry over, as when it was rewritten in place; a
+// scan is no program, so no set-user, set-group or sticky bit comes with them.
+void takeOwnerAndModeOf(const std::string& replaced, const std::string& source) {
+  struct stat info {};
+  if (::stat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::chown(source.c_str(), info.st_uid, info.st_gid) != 0) (void)::chown(source.c_str(), static_cast<uid_t>(-1), info.st_gid);
+  ::chmod(source.c_str(), info.st_mode & 0777);
+}
+
+}  // namespace
+
 void odReplaceFile(const OdString& source, const OdString& target) {
   const std::string from = source.toUtf8();
   const std::string to = target.toUtf8();
-  // The replaced file's permissions carry over, as when it was rewritten in place.
-  struct stat replaced {};
-  if (::stat(to.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) ::chmod(from.c_str(), replaced.st_mode & 07777);
+  takeOwnerAndModeOf(to, from);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
   {

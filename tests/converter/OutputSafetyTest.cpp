@@ -262,6 +262,38 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"standard_output_closed", RefusedOutput::kStandardOutputClosed, ""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// A scan is no program: whatever the file it replaces allowed, it never runs as its owner or group.
+TEST_F(OutputSafety, a_replaced_file_gives_the_scan_its_permissions_without_set_id_or_sticky_bits) {
+  const std::string input = writeGrid("scan.las", 500);
+  const std::string output = at("out.rcs");
+  vxtest::TempFolder::write(output, "old");
+  ASSERT_EQ(::chmod(output.c_str(), 07751), 0);
+  const ChildRun r = run({input, output});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0751u);
+  EXPECT_EQ(shapeOf(output).points, 500u);
+}
+
+// The superuser replacing a user's file gives the scan back to that user and group.
+TEST_F(OutputSafety, a_file_replaced_by_the_superuser_keeps_its_owner_and_group) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may replace another user's file and give it back";
+  const std::string input = writeGrid("scan.las", 500);
+  const std::string output = at("theirs.rcs");
+  vxtest::TempFolder::write(output, "their old scan");
+  ASSERT_EQ(::chown(output.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+  ASSERT_EQ(::chmod(output.c_str(), 06755), 0);
+  const ChildRun r = run({input, output});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kUnprivilegedUser);
+  EXPECT_EQ(info.st_gid, kUnprivilegedGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0755u) << "no set-user or set-group bit on a file of the superuser's making";
+  EXPECT_EQ(shapeOf(output).points, 500u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
