@@ -21,8 +21,8 @@ using vxtest::TempFolder;
 
 namespace {
 
-// Wine keeps no temporary attribute and, run as root, lets every access list be opened past;
-// what shows only on Windows itself is skipped there.
+// Wine, run as root, lets every access list be opened past; what shows only on Windows itself is
+// skipped there.
 bool underWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -62,18 +62,6 @@ TEST(WindowsProcessors, count_takes_every_processor_group) {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
   EXPECT_GE(odos::logicalProcessorCount(), info.dwNumberOfProcessors);
-}
-
-TEST_F(WindowsServices, files_made_in_the_temporary_folder_are_marked_temporary) {
-  const OdString scratch = m_services.getTempPath() + m_services.createGuidString();
-  const OdString kept = inFolder(L"scan.rcs");
-  for (const OdString& path : {scratch, kept})
-    m_services.createFile(path, kFileWrite, kShareReadWrite, kCreateAlways)->putBytes("abc", 3);
-  ASSERT_NE(GetFileAttributesW(scratch.c_str()), INVALID_FILE_ATTRIBUTES) << "made with the attribute asked for";
-  // Wine accepts the attribute but does not keep it.
-  if (!underWine()) EXPECT_NE(GetFileAttributesW(scratch.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u);
-  EXPECT_EQ(GetFileAttributesW(kept.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u) << "a file elsewhere is the user's";
-  m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting);
 }
 
 // Sets a variable of this process's environment for one test; the old value comes back.

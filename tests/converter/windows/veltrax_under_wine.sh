@@ -196,6 +196,28 @@ cmp -s "$fixtures/simple.las" "$work/runs/held.rcs" && pass "the held output is 
   fail "the held output changed"
 temp_left "refused outputs"
 
+# --- A run ended from outside (taskkill /F, as Task Manager ends it) runs no code of its own:
+# the system deletes the scratch files the run holds delete-on-close.
+(cd "$work" && exec wine "$exe" "Z:${deep//\//\\}\\million points.las" 'runs\killed.rcs' >/dev/null 2>&1) &
+killed_pid=$!
+for _ in $(seq 1 600); do
+  [ -n "$(comm -13 <(echo "$temp_before") <(temp_files))" ] && break
+  kill -0 "$killed_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -n "$(comm -13 <(echo "$temp_before") <(temp_files))" ]; then
+  wine taskkill /f /im Veltrax.exe >/dev/null 2>&1
+  wait "$killed_pid"
+  for _ in $(seq 1 100); do
+    [ -z "$(comm -13 <(echo "$temp_before") <(temp_files))" ] && break
+    sleep 0.1
+  done
+  temp_left "a run ended by taskkill /F"
+else
+  wait "$killed_pid"
+  fail "the run to be ended made no temporary file"
+fi
+
 [ "$failures" -eq 0 ] && rm -rf "$work/runs"
 echo "$failures failure(s)"
 exit $(( failures > 0 ))
