@@ -71,6 +71,7 @@ struct ChildLimits {
   ChildStdout stdoutKind = ChildStdout::kFile;
   bool unprivileged = false;           // run as kUnprivilegedUser when the tests run as root
   bool traced = false;                 // stops at its start for the parent to trace (ptrace)
+  std::string program = VX_VELTRAX_PATH;
 };
 
 // A started converter program; finish() waits for it within the time limit.
@@ -137,10 +138,10 @@ class VeltraxChild {
       ::_exit(kChildSetupFailed);
     if (limits.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kChildNotTraceable);
     if (!limits.tempDir.empty()) ::setenv("TMPDIR", limits.tempDir.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(VX_VELTRAX_PATH)};
+    std::vector<char*> argv{const_cast<char*>(limits.program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(VX_VELTRAX_PATH, argv.data());
+    ::execv(limits.program.c_str(), argv.data());
     ::_exit(kChildExecFailed);
   }
 
@@ -192,12 +193,10 @@ class ProgramRuns : public ::testing::Test {
   }
 
   ChildRun run(const std::vector<std::string>& args, ChildLimits limits = {}) const {
-    if (limits.tempDir.empty()) limits.tempDir = tempDir();
-    return VeltraxChild(m_temp.path() + "/logs", args, limits).finish();
+    return VeltraxChild(m_temp.path() + "/logs", args, completed(limits)).finish();
   }
   VeltraxChild start(const std::vector<std::string>& args, ChildLimits limits = {}) const {
-    if (limits.tempDir.empty()) limits.tempDir = tempDir();
-    return VeltraxChild(m_temp.path() + "/logs", args, limits);
+    return VeltraxChild(m_temp.path() + "/logs", args, completed(limits));
   }
   std::string logDir() const { return m_temp.path() + "/logs"; }
 
@@ -213,6 +212,19 @@ class ProgramRuns : public ::testing::Test {
   }
 
   vxtest::TempFolder m_temp{"vxsafe"};
+
+ private:
+  // The test's own temporary folder, and for an ordinary user a copy of the program in the test's
+  // folder: the build folder may be closed to others.
+  ChildLimits completed(ChildLimits limits) const {
+    if (limits.tempDir.empty()) limits.tempDir = tempDir();
+    if (limits.unprivileged && ::geteuid() == 0) {
+      const std::string copy = m_temp.path() + "/Veltrax";
+      if (!std::filesystem::exists(copy)) std::filesystem::copy_file(limits.program, copy);
+      limits.program = copy;
+    }
+    return limits;
+  }
 };
 
 // What identifies one run's scan apart from the random order and id.
