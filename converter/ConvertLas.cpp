@@ -6,6 +6,8 @@
 
 #include "FileSystem.h"
 #include "LasPointLoader.h"
+#include "OdConsole.h"
+#include "OdError.h"
 #include "RcsWriteStep.h"
 
 namespace veltrax {
@@ -22,7 +24,9 @@ void report(const ConvertOptions& options, int32_t percent) {
 void refuse(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
 
 // Refuses, before anything is read or written, what would hang (a pipe opens only once a writer
-// comes) or destroy the input; the output, or the file its links lead to, may be missing.
+// comes) or destroy the input, and an output the scan could not be put at, with the writer's own
+// reason (which it checks again at the end); the output, or the file its links lead to, may be
+// missing.
 int32_t checkPaths(const char* inputPath, const char* outputPath) {
   const OdString input(inputPath, CP_UTF_8);
   const OdString output(outputPath, CP_UTF_8);
@@ -41,6 +45,15 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
   if (odIsSameFile(input, target)) {
     refuse(outputPath, "the output is the input file; it would be overwritten");
     return InvalidParameter;
+  }
+  // A missing input is the loader's to report, with its reason, as always.
+  if (inputKind == OdPathKind::kMissing) return Success;
+  try {
+    odCheckReplaceable(output);
+  } catch (const OdError& error) {
+    // As the writing step reports a writer failure.
+    odPrintConsoleString(L"%ls\n", error.description().c_str());
+    return RcsWriteFailed;
   }
   return Success;
 }

@@ -37,7 +37,25 @@ void odReplaceFile(const OdString& source, const OdString& target);
 // Removes the file; false when nothing could be removed.
 bool odRemoveFile(const OdString& path);
 
+// Removes a listed temporary file (TempFileRegistry.h) and strikes it off: true when it is gone, or
+// goes once the last program that holds it lets go; false, leaving it listed, when it stays. On
+// Windows another program may hold the file a while (a virus scanner reading a new file): the
+// removal is tried again for a moment first.
+bool odRemoveTempFile(const OdString& path);
+
 // A name in path's folder for a file that will replace path: path + "." + unique + ".tmp", or
 // the folder + unique + ".tmp" when that name would be too long for the file system; entered in
 // the run's list of temporary files, which odReplaceFile and odRemoveFile strike it off again.
 OdString odReplacementPathFor(const OdString& path, const OdString& unique);
+
+// What putting a new file in path's place would meet, found before the new file is written:
+// links that lead nowhere a file can be put, a file the process may not write, a folder that is
+// missing or where it may not make (on Windows also delete) a file, a name the system refuses, a
+// file it may not replace. Raises the error that writing the replacement beside the target and
+// renaming it over the target would raise, naming path; tries the folder with a file beside the
+// target that goes at once. Returns the target: path with its links followed (odLinkTarget).
+OdString odCheckReplaceable(const OdString& path);
+
+// The part of odCheckReplaceable that differs by system: raises, naming path, what
+// odReplaceFile(source, target) would meet renaming the new file source, made just now, over target.
+void odCheckRenameOver(const OdString& source, const OdString& target, const OdString& path);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "TempFileRegistry.h"
 #include "ThreadPoolWorkers.h"
 
 OdApcQueueImpl::OdApcQueueImpl(std::shared_ptr<OdThreadPoolWorkers> workers, unsigned maxParallel)
@@ -14,7 +15,11 @@ void OdApcQueueImpl::post(OdApcAtom* atom, OdApcParamType parameter) {
   OdApcAtomPtr held(atom);
   if (m_workers && reservePoolSlot()) {
     const std::shared_ptr<State> state = m_state;
-    OdThreadPoolWorkers::Task task = [state, held, parameter]() mutable { state->runEntry(held, parameter); };
+    // The temporary files the entry makes are the poster's run's.
+    OdThreadPoolWorkers::Task task = [state, held, parameter, run = OdTempFileScope::current()]() mutable {
+      const OdTempFileScope::Joined joined(run);
+      state->runEntry(held, parameter);
+    };
     if (m_workers->tryDispatch(task)) return;
     releasePoolSlot();
   }

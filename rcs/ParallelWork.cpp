@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProcessorCount.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -17,11 +18,14 @@ namespace {
 // The bodies share their work, so fewer threads, when no more can be had, still do all of it.
 void onThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
   std::vector<std::thread> threads;
+  // The temporary files the threads make are the caller's run's.
+  const OdUInt64 run = OdTempFileScope::current();
   try {
     threads.reserve(count - 1);
     for (std::size_t t = 1; t < count; ++t)
-      threads.emplace_back([&body, t] {
+      threads.emplace_back([&body, run, t] {
         odos::placeWorkerThread(static_cast<unsigned>(t));
+        const OdTempFileScope::Joined joined(run);
         body(t);
       });
   } catch (const std::exception&) {
@@ -75,7 +79,10 @@ void OdRcsBackgroundTask::start(std::function<void()> task) {
   m_pending = true;
   m_task = std::move(task);
   try {
-    m_thread = std::thread([this] { runTask(); });
+    m_thread = std::thread([this, run = OdTempFileScope::current()] {
+      const OdTempFileScope::Joined joined(run);
+      runTask();
+    });
   } catch (const std::system_error&) {
     runTask();
   }

@@ -4,6 +4,7 @@
 
 #include "OdAlloc.h"
 #include "OdError.h"
+#include "TempFileRegistry.h"
 
 OdPointCloudConverterImpl::OdPointCloudConverterImpl(OdPointCloudDataSourcePtr source,
                                                      OdRcsWriteSettingsPtr writeSettings)
@@ -23,6 +24,9 @@ OdPointCloudConverterImpl::~OdPointCloudConverterImpl() {
 }
 
 void OdPointCloudConverterImpl::writeRcsFile(const OdString& path, bool multiThreaded) {
+  // Every temporary file the write makes, on whichever thread, is listed under this scope, which
+  // removes those still there however the write ends; another write's files are not its own.
+  OdTempFileScope temporaryFiles;
   try {
     // The octree stage takes each intake file as it needs it: the first files are at work
     // while the last are still being written.

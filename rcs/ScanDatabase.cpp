@@ -124,12 +124,9 @@ class ReplacementFile {
 void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   OdPointCloudScanDatabaseImpl database;
   database.fillFrom(summary);
+  // Checked before the conversion too; again here, since the output may have changed meanwhile.
   // Links at the output stay links: the scan replaces the file they lead to.
-  const OdString target = odLinkTarget(path);
-  if (target.isEmpty()) throw OdError_FileException(eFileAccessErr, path);
-  // A write-protected output stays as it is, as when the scan was written into it in place.
-  if (odPathKind(target) != OdPathKind::kMissing && !odrxSystemServices()->accessFile(target, kFileWrite))
-    throw OdError_FileException(eFileAccessErr, path);
+  const OdString target = odCheckReplaceable(path);
   ReplacementFile replacement(target);
   // The user named the output, not the file beside it or the one its links lead to.
   const auto namedByUser = [&](const OdString& name) { return name == replacement.path() || name == target; };
@@ -146,10 +143,17 @@ void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
     if (!namedByUser(error.fileName())) throw;
     throw OdError_FileException(error.code(), path, error.reason());
   }
-  // The data files go only once the whole RCS file is in place.
+  // The data files go only once the whole RCS file is in place. The scan is written by then: a
+  // data file that cannot be deleted stays listed with the run's temporary files, whose end tries
+  // again and names it, and fails nothing.
   if (summary.voxels) {
-    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels)
-      if (voxel->heldData() == nullptr) odrcsDeleteTempFile(voxel->filePath());
+    for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) {
+      if (voxel->heldData() != nullptr) continue;
+      try {
+        odrcsDeleteTempFile(voxel->filePath());
+      } catch (const OdError&) {
+      }
+    }
   }
 }
 

@@ -54,7 +54,8 @@ double odrcsSanitizeCoordinate(double value);
 OdString odrcsNewTempFileName();
 
 // Deletes a temporary file by opening it delete-on-close (no access, share none,
-// open existing) and releasing the stream at once.
+// open existing) and releasing the stream at once. On Windows a file the run made this way goes by
+// the system's delete call, never refused because another program reads it.
 void odrcsDeleteTempFile(const OdString& path);
 
 // Opens an existing temporary file for reading, others free to read and write it.

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "FileShareTable.h"
 #include "OdErrorTypes.h"
 #include "TempFileRegistry.h"
 
@@ -107,16 +109,32 @@ OdString odFolderOfPath(const OdString& path) {
   return slash == std::wstring::npos ? OdString() : OdString(text.substr(0, slash + 1));
 }
 
+namespace {
+
+// The replaced file's owner and group stay where the process may set them (the superuser always;
+// others their own groups), and its permissions carry over, as when it was rewritten in place; a
+// scan is no program, so no set-user, set-group or sticky bit comes with them.
+void takeOwnerAndModeOf(const std::string& replaced, const std::string& source) {
+  struct stat info {};
+  if (::stat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::chown(source.c_str(), info.st_uid, info.st_gid) != 0) (void)::chown(source.c_str(), static_cast<uid_t>(-1), info.st_gid);
+  ::chmod(source.c_str(), info.st_mode & 0777);
+}
+
+}  // namespace
+
 void odReplaceFile(const OdString& source, const OdString& target) {
   const std::string from = source.toUtf8();
   const std::string to = target.toUtf8();
-  // The replaced file's permissions carry over, as when it was rewritten in place.
-  struct stat replaced {};
-  if (::stat(to.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) ::chmod(from.c_str(), replaced.st_mode & 07777);
+  takeOwnerAndModeOf(to, from);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
   if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
-  if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
-  odTempFileGone(from);
+  {
+    // One step for a stop request: the result is either not yet in place or in place and known so.
+    const std::lock_guard<std::mutex> lock(OdFileShareTable::instance().mutex());
+    if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
+    odTempFileCommitted(from);
+  }
   const OdString folder = odFolderOfPath(target);
   syncByName(folder.isEmpty() ? std::string(".") : folder.toUtf8(), O_RDONLY | O_DIRECTORY);
 }
@@ -125,4 +143,28 @@ bool odRemoveFile(const OdString& path) {
   if (path.isEmpty() || ::unlink(path.toUtf8().c_str()) != 0) return false;
   odTempFileGone(path);
   return true;
+}
+
+bool odRemoveTempFile(const OdString& path) {
+  const std::string name = path.toUtf8();
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return false;
+  odTempFileGone(name);
+  return true;
+}
+
+void odCheckRenameOver(const OdString&, const OdString& target, const OdString& path) {
+  const std::string name = target.toUtf8();
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) {
+    // A name the system refuses (too long) fails the rename as it fails here.
+    if (errno != ENOENT) throw OdError_FileException(replaceErrorCode(errno), path);
+    return;
+  }
+  // In a folder that keeps files to their owners (the sticky bit), only the file's owner, the
+  // folder's and the superuser may rename over a file.
+  const std::string folder = folderOf(name);
+  struct stat folderInfo {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0 || (folderInfo.st_mode & S_ISVTX) == 0) return;
+  const uid_t self = ::geteuid();
+  if (self != 0 && info.st_uid != self && folderInfo.st_uid != self) throw OdError_FileException(eFileAccessErr, path);
 }

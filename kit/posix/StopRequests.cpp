@@ -26,16 +26,21 @@ sigset_t stopSignals() {
   int signal = 0;
   while (::sigwait(&signals, &signal) != 0) {
   }
-  // Held until the end: no file is being made or deleted while the names are taken, and none after.
+  // Held until the end: no file is being made, deleted or put in place while the names are taken,
+  // and none after.
   OdFileShareTable::instance().mutex().lock();
   for (const std::string& name : odTakeTempFileNames()) ::unlink(name.c_str());
-  ::_exit(128 + signal);
+  // Once its result is in place the run has succeeded; only its clean-up is cut short.
+  ::_exit(odRunResultInPlace() ? 0 : 128 + signal);
 }
 
 }  // namespace
 
 void odHandleStopRequests() {
+  // Both would end the process before it can say why a write failed: past the file-size limit, or
+  // to a standard output nobody reads any more.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
   const sigset_t signals = stopSignals();
   // Every thread started later inherits the mask, so only the waiting thread takes these signals.
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);

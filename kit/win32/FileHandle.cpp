@@ -4,18 +4,23 @@
 #include "FileHandle.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
-#include "OsServices.h"
 #include "SystemPath.h"
 #include "SystemServices.h"
+#include "TempFileRegistry.h"
 
 struct OdFileHandle::Native {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  OdString removeOnClose;  // a scratch file opened only to delete it
 
   ~Native() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    // A file that stays is still listed: its run's end tries again and names it.
+    if (!removeOnClose.isEmpty()) odRemoveTempFile(removeOnClose);
   }
 };
 
@@ -59,20 +64,37 @@ DWORD shareModeOf(const OdFileOpenRequest& request) {
   return mode;
 }
 
-bool inTemporaryFolder(const OdString& path) {
-  // Asked once: the folder does not move while the program runs, and files are made there by the thousand.
-  static const OdString temporary = odos::temporaryFolder();
-  const OdString folder = odFolderOfPath(path);
-  return !temporary.isEmpty() &&
-         CompareStringOrdinal(folder.c_str(), folder.getLength(), temporary.c_str(), temporary.getLength(), TRUE) ==
-             CSTR_EQUAL;
+// The run's scratch files (TempFileRegistry.h), and only they, are marked temporary: the system
+// then keeps their data in memory where it can instead of writing it out. Never the file that
+// becomes the scan, wherever it is.
+DWORD attributesOfNew(bool scratch, const OdFileOpenRequest& request) {
+  const bool mayCreate = request.creation != kOpenExisting && request.creation != kTruncateExisting;
+  return mayCreate && scratch ? FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
 }
 
-// A file made in the system temporary folder is scratch, deleted after its last read: the system
-// then keeps its data in memory where it can instead of writing it out.
-DWORD attributesOfNew(const OdString& path, const OdFileOpenRequest& request) {
-  const bool mayCreate = request.creation != kOpenExisting && request.creation != kTruncateExisting;
-  return mayCreate && inTemporaryFolder(path) ? FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
+// Made once per file, whichever of the run's threads opens it first.
+std::mutex& holdMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// At its first open a scratch file gets a handle of its own, held while it is listed, that deletes
+// it when it closes: when the run removes the file, or when the system ends the process however it
+// ends (Task Manager, log-off). Every other handle on it must then share deletion. True when that
+// handle made the file.
+bool holdScratchFile(const std::wstring& systemPath, const OdString& path, const OdFileOpenRequest& request) {
+  const std::lock_guard<std::mutex> lock(holdMutex());
+  if (odTempFileHeld(path)) return false;
+  DWORD disposition = OPEN_ALWAYS;
+  if (request.creation == kCreateNew) disposition = CREATE_NEW;
+  if (request.creation == kOpenExisting || request.creation == kTruncateExisting) disposition = OPEN_EXISTING;
+  const HANDLE hold = CreateFileW(systemPath.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, disposition, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  // Without it the open below says what is wrong, or the file is deleted by name later.
+  if (hold == INVALID_HANDLE_VALUE) return false;
+  const bool made = disposition == CREATE_NEW || (disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
+  odHoldTempFile(path, std::shared_ptr<void>(hold, [](void* handle) { CloseHandle(handle); }));
+  return made;
 }
 
 OVERLAPPED at(OdUInt64 position) {
@@ -86,11 +108,22 @@ OVERLAPPED at(OdUInt64 position) {
 
 OdFileHandle OdFileHandle::open(const OdString& path, OdUInt32 access, OdUInt32 share, OdUInt32 creation) {
   const OdFileOpenRequest request = odCheckOpenRequest(path, access, share, creation);
-  const DWORD desiredAccess = (access & (GENERIC_READ | GENERIC_WRITE)) | (request.deleteOnClose ? DELETE : 0);
-  const DWORD flags = attributesOfNew(path, request) | (request.deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+  const std::wstring systemPath = SystemPath(path.c_str());
+  const bool scratch = odIsScratchFile(path);
   auto native = std::make_unique<Native>();
-  native->handle = CreateFileW(SystemPath(path.c_str()).c_str(), desiredAccess, shareModeOf(request), nullptr,
-                               request.creation, flags, nullptr);
+  if (scratch && request.deleteOnClose && !request.read && !request.write) {
+    // Deleted as the system's delete call deletes, once this handle goes: never refused because
+    // another program reads the file, as a delete-on-close handle without sharing would be.
+    if (GetFileAttributesW(systemPath.c_str()) == INVALID_FILE_ATTRIBUTES) raiseOpenError(path, GetLastError());
+    native->removeOnClose = path;
+    return OdFileHandle(std::move(native), false, false);
+  }
+  const bool made = scratch && holdScratchFile(systemPath, path, request);
+  const DWORD desiredAccess = (access & (GENERIC_READ | GENERIC_WRITE)) | (request.deleteOnClose ? DELETE : 0);
+  const DWORD flags = attributesOfNew(scratch, request) | (request.deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+  const DWORD shareMode = shareModeOf(request) | (scratch ? FILE_SHARE_DELETE : 0);
+  const DWORD disposition = made && request.creation == kCreateNew ? OPEN_EXISTING : request.creation;
+  native->handle = CreateFileW(systemPath.c_str(), desiredAccess, shareMode, nullptr, disposition, flags, nullptr);
   if (native->handle == INVALID_HANDLE_VALUE) raiseOpenError(path, GetLastError());
   return OdFileHandle(std::move(native), request.read, request.write);
 }

@@ -10,6 +10,7 @@
 #include "OdErrorTypes.h"
 #include "SymbolicLink.h"
 #include "SystemPath.h"
+#include "TempFileRegistry.h"
 
 // After windows.h, which the platform header brings in.
 #include <winioctl.h>
@@ -206,8 +207,57 @@ void odReplaceFile(const OdString& source, const OdString& target) {
     const bool saysWhy = code == eFileAccessErr || code == eFileSharingViolation;
     throw OdError_FileException(code, target, saysWhy ? OdString() : OdString(SystemErrorText(error), CP_UTF_8));
   }
+  odTempFileCommitted(source.toUtf8());
 }
 
 bool odRemoveFile(const OdString& path) {
-  return !path.isEmpty() && DeleteFileW(systemPathOf(path).c_str()) != 0;
+  if (path.isEmpty() || !DeleteFileW(systemPathOf(path).c_str())) return false;
+  odTempFileGone(path);
+  return true;
+}
+
+namespace {
+
+// How long a removal waits for another program to let go of a file (a virus scanner reads a new
+// file for a moment), in tries and milliseconds between them.
+constexpr int kRemovalTries = 20;
+constexpr DWORD kRemovalPause = 50;
+
+bool removalMayPass(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+}  // namespace
+
+bool odRemoveTempFile(const OdString& path) {
+  // The run's hold deletes the file as it closes, or once the last other holder lets go.
+  if (odTakeTempFileHold(path)) {
+    odTempFileGone(path);
+    return true;
+  }
+  const std::wstring name = systemPathOf(path);
+  for (int attempt = 1;; ++attempt) {
+    if (DeleteFileW(name.c_str())) break;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+    if (!removalMayPass(error) || attempt == kRemovalTries) return false;
+    Sleep(kRemovalPause);
+  }
+  odTempFileGone(path);
+  return true;
+}
+
+void odCheckRenameOver(const OdString& source, const OdString& target, const OdString& path) {
+  // The rename needs the right to delete both files. The maker of a file may hold that right on
+  // it from its making whatever the folder allows, so a second handle asks for it.
+  const Handle again(CreateFileW(systemPathOf(source).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!again.valid() && GetLastError() == ERROR_ACCESS_DENIED) throw OdError_FileException(eFileAccessErr, path);
+  const std::wstring name = systemPathOf(target);
+  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  // Nor does it replace a file another program holds without sharing deletion.
+  const Handle file(CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.valid()) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    throw OdError_FileException(replaceErrorCode(error, name), path);
 }

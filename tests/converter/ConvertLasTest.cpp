@@ -80,17 +80,19 @@ TEST(ConvertLasFile, a_loading_failure_returns_its_code_with_no_counts) {
   EXPECT_EQ(convertLasFile(empty.c_str(), "/tmp/out.rcs", nullptr).code, LasReadFailed);
 }
 
+// Points the writer cannot place (beyond its range of coordinates) fail the write after loading.
+constexpr double kOutOfRange = 2e10;
+
 TEST(ConvertLasFile, a_writer_failure_keeps_the_read_count_and_stops_progress_at_50) {
   TempLasFile file("in.las");
-  file.writeLine(1000);
+  file.writeLine(1000, 3, kOutOfRange);
   TempLasFile out("out.rcs");
   std::vector<int32_t> seen;
   ConvertOptions options;
   options.progress = recordProgress;
   options.userData = &seen;
 
-  // No scan file can be written into a folder that does not exist.
-  const std::string outPath = out.path() + ".missing/scan.rcs";
+  const std::string outPath = out.path();
   const ConvertResult r = convertLasFile(file.c_str(), outPath.c_str(), &options);
   EXPECT_EQ(r.code, RcsWriteFailed);
   EXPECT_EQ(r.pointsRead, 1000u);
@@ -108,23 +110,24 @@ TEST(ConvertLasFile, a_writer_failure_keeps_the_read_count_and_stops_progress_at
 
 TEST(ConvertLasFile, small_files_report_only_the_stage_ends) {
   TempLasFile file("in.las");
-  file.writeLine(100);
+  file.writeLine(100, 3, kOutOfRange);
   std::vector<int32_t> seen;
   ConvertOptions options;
   options.progress = recordProgress;
   options.userData = &seen;
-  const std::string outPath = file.path() + ".missing/scan.rcs";
+  const std::string outPath = file.path() + ".rcs";
   convertLasFile(file.c_str(), outPath.c_str(), &options);
   EXPECT_EQ(seen, (std::vector<int32_t>{50, 50}));
 }
 
 TEST(ConvertLasFile, null_options_mean_colour_and_intensity_without_progress) {
   TempLasFile file("in.las");
-  file.writeLine(10);
-  const std::string outPath = file.path() + ".missing/scan.rcs";
+  file.writeLine(10, 3, kOutOfRange);
+  const std::string outPath = file.path() + ".rcs";
   const ConvertResult withNull = convertLasFile(file.c_str(), outPath.c_str(), nullptr);
   const ConvertOptions defaults;
   const ConvertResult withDefaults = convertLasFile(file.c_str(), outPath.c_str(), &defaults);
+  EXPECT_EQ(withNull.code, RcsWriteFailed);
   EXPECT_EQ(withNull.code, withDefaults.code);
   EXPECT_EQ(withNull.pointsRead, 10u);
   EXPECT_EQ(withDefaults.pointsRead, 10u);

@@ -24,10 +24,11 @@ class TempLasFile {
     vxsample::writeLasSample(path_, options, points);
   }
 
-  // count points along a line, intensity and colour rising with the index.
-  void writeLine(uint64_t count, uint8_t pointFormat = 3) {
+  // count points along a line, intensity and colour rising with the index, from east metres on.
+  void writeLine(uint64_t count, uint8_t pointFormat = 3, double east = 0.0) {
     vxsample::LasSampleOptions options;
     options.pointFormat = pointFormat;
+    options.offset[0] = east;
     if (pointFormat >= 6) options.versionMinor = 4;
     vxsample::writeLasSample(path_, options, count, [](uint64_t i) {
       vxsample::SamplePoint p;

@@ -4,186 +4,18 @@
 // so a hang fails the test instead of stalling it.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "LasHeaderPatch.h"
-#include "LasSampleWriter.h"
-#include "RcsReader.h"
-#include "TempFolder.h"
+#include "ProgramChild.h"
 
 namespace {
 
-// Long enough for a small conversion on a loaded machine; a hang is far longer.
-constexpr auto kTimeLimit = std::chrono::seconds(120);
+using namespace veltrax::test;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct ChildRun {
-  bool timedOut = false;
-  int exitCode = -1000;  // as a signed 8-bit value, as Linux reports -4 as 252
-  int status = 0;        // as waitpid gives it
-  std::string out;
-  std::string err;
-};
-
-struct ChildLimits {
-  rlim_t fileSizeCap = RLIM_INFINITY;  // as a full disk would stop the writes
-  std::string tempDir;                 // the writer's temporary folder; inherited when empty
-  rlim_t addressSpaceCap = RLIM_INFINITY;
-  bool stdoutIsPipe = false;           // nobody reads it; the program writes little there
-};
-
-// A started converter program; finish() waits for it within the time limit.
-class VeltraxChild {
- public:
-  VeltraxChild(const std::string& logDir, const std::vector<std::string>& args, const ChildLimits& limits = {})
-      : m_outPath(logDir + "/stdout." + std::to_string(++s_runs)), m_errPath(logDir + "/stderr." + std::to_string(s_runs)) {
-    m_pid = ::fork();
-    if (m_pid == 0) runInChild(args, limits);
-  }
-
-  pid_t pid() const { return m_pid; }
-
-  ChildRun finish() {
-    ChildRun run;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, &status, 0);
-        run.timedOut = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.status = status;
-    if (!run.timedOut && WIFEXITED(status)) run.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
-    run.out = readAll(m_outPath);
-    run.err = readAll(m_errPath);
-    std::remove(m_outPath.c_str());
-    std::remove(m_errPath.c_str());
-    return run;
-  }
-
- private:
-  [[noreturn]] void runInChild(const std::vector<std::string>& args, const ChildLimits& limits) const {
-    const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-    int pipeEnds[2];
-    if (limits.stdoutIsPipe && (::pipe(pipeEnds) != 0 || ::dup2(pipeEnds[1], 1) < 0)) ::_exit(122);
-    if (limits.fileSizeCap != RLIM_INFINITY) {
-      const rlimit cap{limits.fileSizeCap, limits.fileSizeCap};
-      ::setrlimit(RLIMIT_FSIZE, &cap);
-    }
-    if (limits.addressSpaceCap != RLIM_INFINITY) {
-      const rlimit cap{limits.addressSpaceCap, limits.addressSpaceCap};
-      ::setrlimit(RLIMIT_AS, &cap);
-    }
-    if (!limits.tempDir.empty()) ::setenv("TMPDIR", limits.tempDir.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(VX_VELTRAX_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VX_VELTRAX_PATH, argv.data());
-    ::_exit(121);
-  }
-
-  static inline int s_runs = 0;
-  std::string m_outPath;
-  std::string m_errPath;
-  pid_t m_pid = -1;
-};
-
-// A fresh folder with the inputs and outputs of one test, and a folder for the program's logs.
-class OutputSafety : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(m_temp.path() + "/work");
-    std::filesystem::create_directory(m_temp.path() + "/logs");
-    std::filesystem::create_directory(m_temp.path() + "/tmp");
-  }
-
-  std::string at(const std::string& name) const { return m_temp.path() + "/work/" + name; }
-  std::string tempDir() const { return m_temp.path() + "/tmp"; }
-
-  // A square grid of count points, 10 cm apart, its corner at (east, north) metres.
-  std::string writeGrid(const std::string& name, int count, double east = 0.0, double north = 0.0) const {
-    vxsample::LasSampleOptions options;
-    options.offset[0] = east;
-    options.offset[1] = north;
-    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
-    vxsample::writeLasSample(at(name), options, static_cast<uint64_t>(count), [side](uint64_t i) {
-      vxsample::SamplePoint p;
-      p.X = static_cast<int32_t>(i % side) * 10;
-      p.Y = static_cast<int32_t>(i / side) * 10;
-      p.Z = static_cast<int32_t>(i % 7);
-      p.intensity = static_cast<uint16_t>(i);
-      p.rgb[0] = p.rgb[1] = p.rgb[2] = static_cast<uint16_t>(i << 4);
-      return p;
-    });
-    return at(name);
-  }
-
-  ChildRun run(const std::vector<std::string>& args, ChildLimits limits = {}) const {
-    if (limits.tempDir.empty()) limits.tempDir = tempDir();
-    return VeltraxChild(m_temp.path() + "/logs", args, limits).finish();
-  }
-  VeltraxChild start(const std::vector<std::string>& args) const {
-    ChildLimits limits;
-    limits.tempDir = tempDir();
-    return VeltraxChild(m_temp.path() + "/logs", args, limits);
-  }
-
-  // Names in the work folder, sorted.
-  std::vector<std::string> workFiles() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_temp.path() + "/work"))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  vxtest::TempFolder m_temp{"vxsafe"};
-};
-
-// What identifies one run's scan apart from the random order and id.
-struct ScanShape {
-  std::uint64_t size = 0;
-  std::uint64_t points = 0;
-  double translationX = 0.0;
-  bool operator==(const ScanShape& o) const {
-    return size == o.size && points == o.points && translationX == o.translationX;
-  }
-};
-
-// Reads the whole scan back; raises when it is not a scan the reader accepts.
-ScanShape shapeOf(const std::string& path) {
-  rcsread::RcsReader reader(path);
-  std::uint64_t stored = 0;
-  reader.forEachPoint([&stored](const rcsread::Point&) { ++stored; });
-  EXPECT_EQ(stored, reader.header().totalPointCount) << path;
-  return {reader.fileSize(), reader.header().totalPointCount, reader.header().translation.x};
-}
+using OutputSafety = ProgramRuns;
 
 // The cap of the file size stops the final write; the program is not killed by the limit's
 // signal but fails with its reason.
@@ -329,7 +161,7 @@ TEST_F(OutputSafety, a_link_to_standard_output_is_refused_and_stays_a_link) {
   const std::string output = at("stdout.rcs");
   ASSERT_EQ(::symlink("/proc/self/fd/1", output.c_str()), 0);
   ChildLimits limits;
-  limits.stdoutIsPipe = true;
+  limits.stdoutKind = ChildStdout::kPipe;
   const ChildRun r = run({input, output}, limits);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, -1);
@@ -337,6 +169,129 @@ TEST_F(OutputSafety, a_link_to_standard_output_is_refused_and_stays_a_link) {
   ASSERT_TRUE(std::filesystem::is_symlink(output));
   EXPECT_EQ(std::filesystem::read_symlink(output), "/proc/self/fd/1");
   EXPECT_EQ(workFiles(), (std::vector<std::string>{"scan.las", "stdout.rcs"}));
+}
+
+// An output the scan could not be put at is refused before the input is read, with the code and
+// the reason the writer gives at the end. The input here is no LAS file at all: had it been read
+// first, the run would have ended with the reader's reason and -2.
+enum class RefusedOutput {
+  kMissingFolder,
+  kTrailingSlash,
+  kTrailingSlashAfterFile,
+  kNameTooLong,
+  kFolderNotWritable,
+  kFileWriteProtected,
+  kOthersFileInStickyFolder,  // the rename would need the right to delete it, which the user has not
+  kStandardOutputClosed
+};
+
+struct RefusalCase {
+  const char* name;
+  RefusedOutput output;
+  const char* reason;  // the kit error's description before the path; empty when nothing is seen
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputSafetyRefused : public OutputSafety, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  // Makes what the case needs and returns the output path.
+  std::string prepare(RefusedOutput output, ChildLimits& limits) {
+    switch (output) {
+      case RefusedOutput::kMissingFolder: return at("missing/out.rcs");
+      case RefusedOutput::kTrailingSlash: return at("out.rcs/");
+      case RefusedOutput::kTrailingSlashAfterFile:
+        vxtest::TempFolder::write(at("old.rcs"), "old");
+        return at("old.rcs/");
+      case RefusedOutput::kNameTooLong: return at(std::string(300, 'a') + ".rcs");
+      case RefusedOutput::kFolderNotWritable:
+        std::filesystem::create_directory(at("locked"));
+        std::filesystem::permissions(at("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                       std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                                       std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        limits.unprivileged = true;
+        return at("locked/out.rcs");
+      case RefusedOutput::kFileWriteProtected:
+        vxtest::TempFolder::write(at("old.rcs"), "old");
+        ::chmod(at("old.rcs").c_str(), 0444);
+        limits.unprivileged = true;
+        return at("old.rcs");
+      case RefusedOutput::kOthersFileInStickyFolder:
+        std::filesystem::create_directory(at("shared"));
+        ::chmod(at("shared").c_str(), 01777);
+        vxtest::TempFolder::write(at("shared/out.rcs"), "theirs");
+        ::chmod(at("shared/out.rcs").c_str(), 0666);
+        limits.unprivileged = true;
+        return at("shared/out.rcs");
+      case RefusedOutput::kStandardOutputClosed:
+        limits.stdoutKind = ChildStdout::kClosed;
+        return "/dev/stdout";
+    }
+    return std::string();
+  }
+};
+
+TEST_P(OutputSafetyRefused, before_the_input_is_read) {
+  const RefusalCase& c = GetParam();
+  if (c.output == RefusedOutput::kOthersFileInStickyFolder && ::geteuid() != 0)
+    GTEST_SKIP() << "another user's file can be made only by the superuser";
+  vxtest::TempFolder::write(at("input.las"), "this is no LAS file");
+  ChildLimits limits;
+  const std::string output = prepare(c.output, limits);
+  std::vector<std::string> before = workFiles();
+  const ChildRun r = run({at("input.las"), output}, limits);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(r.exitCode, -4);
+  EXPECT_EQ(r.out, *c.reason == '\0' ? std::string() : std::string(c.reason) + ": \"" + output + "\"\n");
+  EXPECT_EQ(r.err, "Error: RCS write failed\n") << "nothing but the refusal is said";
+  EXPECT_EQ(workFiles(), before);
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputSafetyRefused,
+    ::testing::Values(RefusalCase{"missing_folder", RefusedOutput::kMissingFolder, "File not found"},
+                      RefusalCase{"trailing_slash", RefusedOutput::kTrailingSlash, "File not found"},
+                      RefusalCase{"trailing_slash_after_a_file", RefusedOutput::kTrailingSlashAfterFile, "File not found"},
+                      RefusalCase{"name_too_long", RefusedOutput::kNameTooLong, "Can't open file"},
+                      RefusalCase{"folder_not_writable", RefusedOutput::kFolderNotWritable, "File access error"},
+                      RefusalCase{"file_write_protected", RefusedOutput::kFileWriteProtected, "File access error"},
+                      RefusalCase{"others_file_in_a_sticky_folder", RefusedOutput::kOthersFileInStickyFolder,
+                                  "File access error"},
+                      RefusalCase{"standard_output_closed", RefusedOutput::kStandardOutputClosed, ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A scan is no program: whatever the file it replaces allowed, it never runs as its owner or group.
+TEST_F(OutputSafety, a_replaced_file_gives_the_scan_its_permissions_without_set_id_or_sticky_bits) {
+  const std::string input = writeGrid("scan.las", 500);
+  const std::string output = at("out.rcs");
+  vxtest::TempFolder::write(output, "old");
+  ASSERT_EQ(::chmod(output.c_str(), 07751), 0);
+  const ChildRun r = run({input, output});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0751u);
+  EXPECT_EQ(shapeOf(output).points, 500u);
+}
+
+// The superuser replacing a user's file gives the scan back to that user and group.
+TEST_F(OutputSafety, a_file_replaced_by_the_superuser_keeps_its_owner_and_group) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may replace another user's file and give it back";
+  const std::string input = writeGrid("scan.las", 500);
+  const std::string output = at("theirs.rcs");
+  vxtest::TempFolder::write(output, "their old scan");
+  ASSERT_EQ(::chown(output.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+  ASSERT_EQ(::chmod(output.c_str(), 06755), 0);
+  const ChildRun r = run({input, output});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kUnprivilegedUser);
+  EXPECT_EQ(info.st_gid, kUnprivilegedGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0755u) << "no set-user or set-group bit on a file of the superuser's making";
+  EXPECT_EQ(shapeOf(output).points, 500u);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

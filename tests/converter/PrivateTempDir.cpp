@@ -1,6 +1,5 @@
-// Conversions that fail on purpose leave the writer's temporary files behind, as
-// failed conversions do; each test process points the temporary folder (and so
-// the programs it starts) at a folder of its own and removes it at the end.
+// Each test process points the temporary folder (and so the programs it starts) at a folder of its
+// own and removes it at the end, whatever a conversion that went wrong may have left there.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

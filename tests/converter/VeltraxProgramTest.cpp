@@ -108,7 +108,8 @@ TEST(VeltraxProgram, a_file_whose_points_cannot_be_read_says_why_and_fails) {
 }
 
 // A writer failure puts the kit's description on standard output and the
-// error line on standard error; no scan file is left behind.
+// error line on standard error; no scan file is left behind. An output folder that does not exist
+// is found before the input is read, with the writer's reason.
 TEST(VeltraxProgram, a_writer_failure_prints_the_kit_error_and_the_error_line) {
   TempLasFile in("in.las");
   in.writeLine(20);
@@ -121,13 +122,17 @@ TEST(VeltraxProgram, a_writer_failure_prints_the_kit_error_and_the_error_line) {
   EXPECT_EQ(std::fopen(output.c_str(), "rb"), nullptr);
 }
 
-// Paths outside ASCII reach the conversion intact: the file is found and loaded.
+// Paths outside ASCII reach the conversion intact: the file is found and loaded, and the scan
+// written under the name given.
 TEST(VeltraxProgram, non_ascii_paths_reach_the_conversion_intact) {
   TempLasFile in("\xe7\x82\xb9\xe4\xba\x91 \xc3\xa9t\xc3\xa9 \"1\".las");
   in.writeLine(7);
-  const ProgramRun r = runVeltrax({in.path(), in.path() + ".missing/out.rcs"});
-  EXPECT_EQ(r.exitCode, -4);  // loaded; only the writing failed
-  EXPECT_EQ(r.err, "Error: RCS write failed\n");
+  const std::string output = in.path() + " \xe6\xb8\xac.rcs";
+  const ProgramRun r = runVeltrax({in.path(), output});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "Done. 7 points converted.\n");
+  EXPECT_EQ(rcsread::RcsReader(output).header().totalPointCount, 7u);
+  std::remove(output.c_str());
 }
 
 // Input points keyed by their position in whole millimetres, with their 8-bit colour.

@@ -15,6 +15,7 @@
 #include "RxKit.h"
 #include "RxObjectImpl.h"
 #include "RxStaticModule.h"
+#include "TempFileRegistry.h"
 #include "ThreadPool.h"
 #include "ThreadPoolModule.h"
 
@@ -201,6 +202,38 @@ TEST_F(ThreadPool, runs_every_posted_entry_once_on_pool_threads_and_drops_its_re
   EXPECT_EQ(atom->threads.size(), n) << "all entries ran at once, each on its own thread";
   EXPECT_EQ(atom->threads.count(std::this_thread::get_id()), 0u);
   EXPECT_EQ(atom->objectRuns, 0);
+}
+
+// Entries make their run's temporary files: on the pool's threads they belong to the poster's run,
+// and the threads belong to no run once the entries are done.
+class ScopeAtom : public OdApcAtom {
+ public:
+  void run(OdApcParamType) override {
+    const std::lock_guard<std::mutex> lock(mutex);
+    seen.insert(OdTempFileScope::current());
+  }
+  void runWithObject(OdRxObject*) override {}
+
+  std::mutex mutex;
+  std::set<OdUInt64> seen;
+};
+
+TEST_F(ThreadPool, entries_run_in_the_posters_run_of_temporary_files) {
+  const OdRxThreadPoolServicePtr service = loadService();
+  const OdSmartPtr<ScopeAtom> atom = OdRxObjectImpl<ScopeAtom>::createObject();
+  const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+  OdUInt64 run = 0;
+  {
+    const OdTempFileScope scope;
+    run = OdTempFileScope::current();
+    for (unsigned i = 0; i < 4 * service->numLogicalProcessors(); ++i) queue->post(atom.get(), 0);
+    queue->wait();
+  }
+  EXPECT_EQ(atom->seen, std::set<OdUInt64>{run});
+  atom->seen.clear();
+  queue->post(atom.get(), 0);
+  queue->wait();
+  EXPECT_EQ(atom->seen, std::set<OdUInt64>{0}) << "a worker keeps no run of an earlier entry";
 }
 
 TEST_F(ThreadPool, wait_returns_at_once_when_nothing_was_posted) {

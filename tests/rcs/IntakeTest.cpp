@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 #include "ConverterProbe.h"
@@ -405,7 +408,8 @@ TEST_F(Pipeline, empty_source_stops_the_write_with_its_message) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
-TEST_F(Pipeline, failed_octree_stage_leaves_the_intake_files_and_runs_nothing_after) {
+// A failed write removes every temporary file it made.
+TEST_F(Pipeline, failed_octree_stage_removes_the_intake_files_and_runs_nothing_after) {
   OdPointCloudConverterImpl& converter = converterOver(SyntheticDataSource::ofPositions({{1, 2, 3}, {2e10, 0, 0}}));
   try {
     converter.writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false);
@@ -414,14 +418,14 @@ TEST_F(Pipeline, failed_octree_stage_leaves_the_intake_files_and_runs_nothing_af
     EXPECT_EQ(error.description(), OdString(L"Scan bounds error!"));
   }
   ASSERT_EQ(Probe::intakeFiles(converter).size(), 1u);
-  EXPECT_TRUE(exists(Probe::intakeFiles(converter)[0]));
-  EXPECT_EQ(tempFiles().size(), 1u);
+  EXPECT_FALSE(exists(Probe::intakeFiles(converter)[0]));
+  EXPECT_TRUE(tempFiles().empty());
   EXPECT_EQ(Probe::root(converter), nullptr);
 }
 
-// A later stage that fails while spills are still being written still leaves every file the
-// intake wrote, listed in point order.
-TEST_F(Pipeline, failed_octree_stage_lists_the_files_still_being_written_when_it_failed) {
+// A later stage that fails while spills are still being written waits for them, lists every file
+// the intake wrote, in point order, and removes them all.
+TEST_F(Pipeline, failed_octree_stage_lists_and_removes_the_files_still_being_written_when_it_failed) {
   OdPointCloudConverterImpl& converter =
       converterOver(SyntheticDataSource::create(OdUInt64(kSpill) + 2, [](OdUInt64 i, OdRcsSourcePoint& point) {
         point.x = i == kSpill + 1 ? 2e10 : static_cast<double>(i) * 0.001;
@@ -435,9 +439,8 @@ TEST_F(Pipeline, failed_octree_stage_lists_the_files_still_being_written_when_it
   }
   const OdArray<OdString>& files = Probe::intakeFiles(converter);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(sizeOf(files[0]), 4u + 40u * kSpill);
-  EXPECT_EQ(readIntakeFile(files[1]).count, 2u);
-  EXPECT_EQ(tempFiles().size(), 2u);
+  EXPECT_NE(files[0], files[1]);
+  EXPECT_TRUE(tempFiles().empty());
 }
 
 TEST_F(Pipeline, data_source_is_let_go_once_its_points_are_in_the_intake_files) {
@@ -454,11 +457,12 @@ TEST_F(Pipeline, data_source_is_let_go_once_its_points_are_in_the_intake_files) 
   EXPECT_FALSE(sourceAlive.expired());
   EXPECT_THROW(m_converter->writeRcsFile(OdString(folder() + "/out.rcs", CP_UTF_8), false), OdError);
   EXPECT_EQ(Probe::intakeFiles(*m_converter).size(), 1u);
+  EXPECT_TRUE(tempFiles().empty());
   EXPECT_TRUE(Probe::dataSource(*m_converter).isNull());
   EXPECT_TRUE(sourceAlive.expired()) << "the data source outlived the intake";
 }
 
-TEST_F(Pipeline, failure_during_intake_leaves_the_files_already_spilled) {
+TEST_F(Pipeline, failure_during_intake_removes_the_files_already_spilled) {
   OdPointCloudConverterImpl& converter =
       converterOver(SyntheticDataSource::create(kSpill + 10, [](OdUInt64 i, OdRcsSourcePoint& point) -> bool {
         if (i == kSpill + 5) throw OdError(eOutOfMemory);
@@ -472,19 +476,84 @@ TEST_F(Pipeline, failure_during_intake_leaves_the_files_already_spilled) {
     EXPECT_EQ(error.code(), eOutOfMemory);
   }
   ASSERT_EQ(Probe::intakeFiles(converter).size(), 1u);
-  EXPECT_EQ(tempFiles().size(), 1u);
-  EXPECT_EQ(sizeOf(Probe::intakeFiles(converter)[0]), 4u + 40u * kSpill);
+  EXPECT_TRUE(tempFiles().empty());
 }
 
 // A gently curved 100 x 100 grid, 5 cm apart, over a few voxels.
+void surfacePoint(OdUInt64 i, OdRcsSourcePoint& point) {
+  point.x = 500.0 + 0.05 * static_cast<double>(i % 100);
+  point.y = 800.0 + 0.05 * static_cast<double>(i / 100);
+  point.z = 20.0 + 0.01 * static_cast<double>(i % 37);
+  point.intensity = static_cast<float>(i % 200);
+}
+
 OdPointCloudDataSourcePtr surface() {
   return SyntheticDataSource::create(10000, [](OdUInt64 i, OdRcsSourcePoint& point) {
-    point.x = 500.0 + 0.05 * static_cast<double>(i % 100);
-    point.y = 800.0 + 0.05 * static_cast<double>(i / 100);
-    point.z = 20.0 + 0.01 * static_cast<double>(i % 37);
-    point.intensity = static_cast<float>(i % 200);
+    surfacePoint(i, point);
     return true;
   });
+}
+
+// Holds up the thread that lets go of it last until the test lets it on.
+class Pause {
+ public:
+  ~Pause() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_reached = true;
+    m_changed.notify_all();
+    m_changed.wait(guard, [this] { return m_resume; });
+  }
+  // Waits until a thread is held, then returns; resume() lets it on.
+  void waitUntilReached() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait(guard, [this] { return m_reached; });
+  }
+  void resume() {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_resume = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_reached = false;
+  bool m_resume = false;
+};
+
+// Two writes at once in one process: the one that fails removes its own temporary files and never
+// those of the write beside it, which goes on to its scan. That write is held while its intake file
+// exists: when it lets go of its data source, which its points have left for that file.
+TEST_F(Pipeline, a_failed_write_removes_its_own_files_and_not_those_of_a_write_beside_it) {
+  auto held = std::shared_ptr<Pause>(new Pause);
+  Pause* const pause = held.get();
+  OdPointCloudConverterImpl longWrite(SyntheticDataSource::create(10000,
+                                                                  [held](OdUInt64 i, OdRcsSourcePoint& point) {
+                                                                    surfacePoint(i, point);
+                                                                    return true;
+                                                                  }),
+                                      writeSettings());
+  held.reset();
+  std::exception_ptr longFailure;
+  std::thread beside([&] {
+    try {
+      longWrite.writeRcsFile(OdString(folder() + "/long.rcs", CP_UTF_8), true);
+    } catch (...) {
+      longFailure = std::current_exception();
+    }
+  });
+  pause->waitUntilReached();
+  ASSERT_EQ(tempFiles().size(), 1u) << "the held write's intake file";
+  const std::vector<std::string> heldFiles = tempFiles();
+
+  OdPointCloudConverterImpl& failing = converterOver(SyntheticDataSource::ofPositions({{1, 2, 3}, {2e10, 0, 0}}));
+  EXPECT_THROW(failing.writeRcsFile(OdString(folder() + "/short.rcs", CP_UTF_8), false), OdError);
+  EXPECT_EQ(tempFiles(), heldFiles) << "only the failed write's own intake file went";
+
+  pause->resume();
+  beside.join();
+  EXPECT_FALSE(longFailure) << "the write beside the failed one lost its files";
+  EXPECT_EQ(tempFiles(), std::vector<std::string>{"long.rcs"});
 }
 
 class PipelineWrite : public Pipeline, public ::testing::WithParamInterface<bool> {};

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "OdError.h"
 #include "ParallelWork.h"
+#include "TempFileRegistry.h"
 
 namespace {
 
@@ -41,6 +44,25 @@ TEST(ParallelWork, raises_the_failure_of_the_lowest_failing_task_after_the_runni
     EXPECT_EQ(error.code(), eEndOfFile);
   }
   EXPECT_EQ(runningAtEnd.load(), 0);
+}
+
+// The temporary files tasks make are their caller's run's, on every thread.
+TEST(ParallelWork, tasks_and_background_tasks_run_in_the_callers_run_of_temporary_files) {
+  const OdTempFileScope scope;
+  const OdUInt64 run = OdTempFileScope::current();
+  std::mutex lock;
+  std::set<OdUInt64> seen;
+  odrcsRunTasks(64, [&](std::size_t) {
+    const std::lock_guard<std::mutex> guard(lock);
+    seen.insert(OdTempFileScope::current());
+  });
+  OdRcsBackgroundTask background;
+  background.start([&] {
+    const std::lock_guard<std::mutex> guard(lock);
+    seen.insert(OdTempFileScope::current());
+  });
+  background.wait();
+  EXPECT_EQ(seen, std::set<OdUInt64>{run});
 }
 
 }  // namespace

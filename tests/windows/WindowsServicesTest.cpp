@@ -23,8 +23,8 @@ using vxtest::TempFolder;
 
 namespace {
 
-// Wine keeps no temporary attribute and, run as root, lets every access list be opened past;
-// what shows only on Windows itself is skipped there.
+// Wine, run as root, lets every access list be opened past; what shows only on Windows itself is
+// skipped there.
 bool underWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -80,20 +80,6 @@ TEST(WindowsProcessors, a_placed_worker_runs_in_its_share_of_the_groups) {
     EXPECT_EQ(affinity.Group, odos::processorGroupOf(index, sizes)) << index;
     EXPECT_NE(affinity.Mask, 0u) << index;
   }
-}
-
-TEST_F(WindowsServices, files_made_in_the_temporary_folder_are_marked_temporary) {
-  const OdString scratch = m_services.getTempPath() + m_services.createGuidString();
-  const OdString kept = inFolder(L"scan.rcs");
-  for (const OdString& path : {scratch, kept})
-    m_services.createFile(path, kFileWrite, kShareReadWrite, kCreateAlways)->putBytes("abc", 3);
-  ASSERT_NE(GetFileAttributesW(scratch.c_str()), INVALID_FILE_ATTRIBUTES) << "made with the attribute asked for";
-  // Wine accepts the attribute but does not keep it.
-  if (!underWine()) {
-    EXPECT_NE(GetFileAttributesW(scratch.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u);
-  }
-  EXPECT_EQ(GetFileAttributesW(kept.c_str()) & FILE_ATTRIBUTE_TEMPORARY, 0u) << "a file elsewhere is the user's";
-  m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting);
 }
 
 // Sets a variable of this process's environment for one test; the old value comes back.

@@ -173,29 +173,77 @@ beside=$(find "$deep" -name '*.tmp')
   fail "temporary files left behind: $(comm -13 <(echo "$temp_before") <(echo "$temp_after") | head -3) $beside"
 
 # --- A writer failure: the kit error's description on standard output, then the error
-# line and -4 (252), as on Linux. A failed conversion may leave temporary files; they go.
+# line and -4 (252), as on Linux; no temporary file is left, in the temporary folder or beside
+# the output: once after the whole conversion (one point gives no spacing), once for a missing
+# output folder.
+temp_left() {  # <what>: passes when the temporary folder is as before and nothing .tmp is in runs
+  local left beside
+  left=$(comm -13 <(echo "$temp_before") <(temp_files))
+  beside=$(find "$work/runs" -name '*.tmp')
+  [ -z "$left" ] && [ -z "$beside" ] && pass "$1: no temporary file left" ||
+    fail "$1: temporary files left: $(echo "$left" | head -3) $beside"
+  [ -z "$left" ] || echo "$left" | while read -r file; do rm -f "$file"; done
+}
+"$lassample" "$work/runs/one point.las" 1 >/dev/null || fail "lassample could not write the one point file"
+run_exe 'runs\one point.las' 'runs\one point.rcs'
+[ "$code" = 252 ] && [ "$out" = "Can't estimate average distance!" ] && [ "$err" = "Error: RCS write failed" ] &&
+  [ ! -e "$work/runs/one point.rcs" ] && pass "a failure after the conversion ends with -4 and its reason" ||
+  fail "one point: exit $code, stdout '$out', stderr '$err'"
+temp_left "a failure after the conversion"
+
 run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\no such folder\out.rcs'
 linux_out=$(cd "$work" && linux_veltrax "$fixtures/simple.las" 'runs/no such folder/out.rcs' 2>/dev/null)
 [ "$code" = 252 ] && [ "$err" = "Error: RCS write failed" ] && [ "$out" = "${linux_out//\//\\}" ] && [ -n "$out" ] &&
   crlf_lines && pass "a writer failure prints the kit error on standard output, its line in CR LF, and ends with -4" ||
   fail "writer failure: exit $code, stdout '$out' ($(od -An -c "$work/stdout.txt" | tail -2 | tr -s ' ')), stderr '$err', Linux printed '$linux_out'"
 
-# --- An output another program holds open: the kit's sharing violation, not a denied access;
-# the earlier file stays.
-echo "old scan" >"$work/runs/held.rcs"
-rm -f "$work/runs/hold.fifo"
-mkfifo "$work/runs/hold.fifo"
-(cd "$work" && exec wine "$holder" 'runs\held.rcs' <"$work/runs/hold.fifo" >"$work/runs/held.txt" 2>&1) &
+temp_left "a missing output folder"
+
+# --- Outputs the scan cannot be put at are refused before the input is read, with the reason the
+# writer gives at the end: the input is no LAS file, which the reader would have refused with -2.
+printf 'this is no LAS file' >"$work/runs/no las.las"
+# Writable, as the fixture is not: a read-only output is refused for that reason instead.
+cp "$fixtures/simple.las" "$work/runs/held.rcs" && chmod u+w "$work/runs/held.rcs"
+mkfifo "$work/runs/hold-output.fifo"
+(cd "$work" && exec wine "$holder" 'runs\held.rcs' <"$work/runs/hold-output.fifo" >"$work/runs/held-output.txt" 2>&1) &
 holder_pid=$!
-exec 4>"$work/runs/hold.fifo"
-while ! grep -q held "$work/runs/held.txt" 2>/dev/null && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.1; done
-run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\held.rcs'
+exec 4>"$work/runs/hold-output.fifo"
+while ! grep -q held "$work/runs/held-output.txt" 2>/dev/null && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.1; done
+refused_before_reading() {  # <output> <reason> <what>
+  run_exe 'runs\no las.las' "$1"
+  [ "$code" = 252 ] && [ "$out" = "$2: \"$1\"" ] && [ "$err" = "Error: RCS write failed" ] &&
+    pass "$3 is refused before the input is read" || fail "$3: exit $code, stdout '$out', stderr '$err'"
+}
+refused_before_reading 'runs\held.rcs' "File sharing violation" "an output another program holds open"
+refused_before_reading 'CON' "File access error" "the console device as the output"
+refused_before_reading '\\.\NUL' "File not found" "the null device as the output"
 exec 4>&-
 wait "$holder_pid"
-[ "$code" = 252 ] && [ "$out" = 'File sharing violation: "runs\held.rcs"' ] && [ "$err" = "Error: RCS write failed" ] &&
-  [ "$(cat "$work/runs/held.rcs")" = "old scan" ] && [ -z "$(find "$work/runs" -name 'held.rcs.*')" ] &&
-  pass "an output held open elsewhere is a sharing violation (-4) and stays as it was" ||
-  fail "held output: exit $code, stdout '$out', stderr '$err', holder said '$(cat "$work/runs/held.txt")'"
+cmp -s "$fixtures/simple.las" "$work/runs/held.rcs" && pass "the held output is as it was" ||
+  fail "the held output changed"
+temp_left "refused outputs"
+
+# --- A run ended from outside (taskkill /F, as Task Manager ends it) runs no code of its own:
+# the system deletes the scratch files the run holds delete-on-close.
+(cd "$work" && exec wine "$exe" "Z:${deep//\//\\}\\million points.las" 'runs\killed.rcs' >/dev/null 2>&1) &
+killed_pid=$!
+for _ in $(seq 1 600); do
+  [ -n "$(comm -13 <(echo "$temp_before") <(temp_files))" ] && break
+  kill -0 "$killed_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -n "$(comm -13 <(echo "$temp_before") <(temp_files))" ]; then
+  wine taskkill /f /im Veltrax.exe >/dev/null 2>&1
+  wait "$killed_pid"
+  for _ in $(seq 1 100); do
+    [ -z "$(comm -13 <(echo "$temp_before") <(temp_files))" ] && break
+    sleep 0.1
+  done
+  temp_left "a run ended by taskkill /F"
+else
+  wait "$killed_pid"
+  fail "the run to be ended made no temporary file"
+fi
 
 # --- A name the system refuses: the system's own reason follows the kit's words.
 run_exe "Z:${fixtures//\//\\}\\simple.las" 'runs\bad<name.rcs'

@@ -1,0 +1,32 @@
+// Makes a scratch file as a run of the writer does and keeps running until its standard input
+// ends, so that a test can end it from outside: make_scratch_file <file>. Says "made" once the
+// file is there.
+
+#include <cstdio>
+
+#include "FileHandle.h"
+#include "SystemServices.h"
+#include "TempFileRegistry.h"
+#include "WinTypes.h"
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fputs("usage: make_scratch_file <file>\n", stderr);
+    return 2;
+  }
+  OdTempFileScope run;
+  const OdString path(argv[1]);
+  odTempFileNamed(path);
+  {
+    const OdFileHandle file = OdFileHandle::open(path, kFileWrite, kShareReadWrite, kCreateAlways);
+    if (!file.writeAt("scratch", 7, 0)) return 1;
+  }
+  std::puts("made");
+  std::fflush(stdout);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  char byte = 0;
+  DWORD got = 0;
+  while (ReadFile(input, &byte, 1, &got, nullptr) && got == 1) {
+  }
+  return 0;
+}
