@@ -4,18 +4,25 @@
 
 namespace laz {
 
+LazFile::LazFile(const std::string& path) {
+  std::string error;
+  if (!file_.open(path, error)) throw LazError(path + ": " + error);
+}
+
 void LazFile::read(uint64_t offset, size_t n, uint8_t* into) const {
-  if (offset > size_ || n > size_ - offset) {
+  const uint64_t size = file_.size();
+  if (offset > size || n > size - offset) {
     throw LazError("bytes " + std::to_string(offset) + " to " + std::to_string(offset + n) +
-                   " lie beyond the end of the file (" + std::to_string(size_) + " bytes)");
+                   " lie beyond the end of the file (" + std::to_string(size) + " bytes)");
   }
-  size_t got = 0;
   std::string problem;
-  if (readUpTo(offset, n, into, got, problem) && got == n) return;
+  const int64_t read = file_.readAt(offset, into, n, problem);
+  if (read >= 0 && static_cast<uint64_t>(read) == n) return;
+  const uint64_t got = read < 0 ? 0 : static_cast<uint64_t>(read);
   readFailed_.store(true, std::memory_order_relaxed);
   if (problem.empty()) {
     problem = "the file became shorter while it was read (it ends at byte " + std::to_string(offset + got) +
-              " of " + std::to_string(size_) + ")";
+              " of " + std::to_string(size) + ")";
   }
   throw LazError(problem);
 }

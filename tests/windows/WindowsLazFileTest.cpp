@@ -54,7 +54,7 @@ TEST(WindowsLazFile, a_missing_file_is_refused_naming_it) {
     const laz::LazFile file(path);
     FAIL() << "opened";
   } catch (const laz::LazError& e) {
-    EXPECT_EQ(std::string(e.what()).find(path + ": cannot open: "), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).find(path + ": cannot open file ("), 0u) << e.what();
   }
 }
 
