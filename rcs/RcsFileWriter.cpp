@@ -128,10 +128,18 @@ void OdRcsFileWriter::writePointData() {
   OdUInt64 sum = 0;
   if (const OdRcsVoxelList* const voxels = m_database->m_voxelList) {
     OdRxSystemServices* const services = odrxSystemServices();
+    std::vector<OdUInt8> shared;
     for (const OdRcsNodeOfMainOctree* const voxel : *voxels) {
       if (const std::vector<OdUInt8>* const held = voxel->heldData()) {
         m_stream->putBytes(held->data(), held->size());
         sum += held->size();
+        continue;
+      }
+      if (voxel->dataShared()) {
+        shared.resize(voxel->sharedDataPlace().bytes);
+        voxel->readSharedData(shared.data());
+        m_stream->putBytes(shared.data(), shared.size());
+        sum += shared.size();
         continue;
       }
       const OdStreamBufPtr data = services->createFile(voxel->filePath(), kFileRead, kShareReadWrite, kOpenExisting);

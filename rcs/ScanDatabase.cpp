@@ -149,8 +149,9 @@ void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   // The data files go only once the whole RCS file is in place.
   if (summary.voxels) {
     for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels)
-      if (voxel->heldData() == nullptr) odrcsDeleteTempFile(voxel->filePath());
+      if (voxel->heldData() == nullptr && !voxel->dataShared()) odrcsDeleteTempFile(voxel->filePath());
   }
+  if (summary.sharedFiles) summary.sharedFiles->removeData();
 }
 
 void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {
@@ -165,5 +166,6 @@ void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {
   summary.maxIntensity = maxIntensity;
   summary.normalize = normalize;
   summary.voxels = &voxels;
+  summary.sharedFiles = &sharedFiles;
   odrcsWriteScanFile(path, summary);
 }
