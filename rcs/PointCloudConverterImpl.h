@@ -2,6 +2,7 @@
 // The RCS writer's converter: point intake, octree and voxels, voxel builds, RCS file; each stage
 // is defined in the file its comment below names.
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -105,9 +106,11 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void writeVoxelFiles(Distribution& distribution);
   // Appends to each voxels[v] the records points[order[start[v]]] ... points[order[start[v + 1] - 1]],
   // after those it buffered: in memory while the voxel is small and the budget lasts, then in the
-  // shared files while it stays small, else in a voxel file of its own. Works on all threads.
+  // shared files while it stays small, else in a voxel file of its own. Works on all threads,
+  // calling beforeStoring(v), when given, on the thread that stores voxels[v], just before.
   void storeRecords(const std::vector<OdRcsNodeOfMainOctree*>& voxels, const OdRcsWorkPoint* points,
-                    const OdUInt32* order, const std::vector<std::size_t>& start);
+                    const OdUInt32* order, const std::vector<std::size_t>& start,
+                    const std::function<void(std::size_t)>& beforeStoring = nullptr);
   OdUInt8 intensityByte(float intensity) const;
   struct SplitTree;
   // Every node split, with its children in the order its records first reach them.

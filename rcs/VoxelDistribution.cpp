@@ -25,9 +25,10 @@ constexpr OdUInt32 kNoVoxel = 0xFFFFFFFFu;
 constexpr OdUInt32 kMaxKeyDepth = 21;        // 3 bits a level and the leading 1 fill 64 bits
 constexpr OdUInt32 kIntensityByteShift = 24;
 constexpr OdUInt32 kColorMask = 0x00FFFFFFu;
-constexpr std::size_t kCountBlock = 1024;             // voxels a task counts
-constexpr std::size_t kStoreRangeRecords = 65536;     // records a task stores, about
-constexpr std::size_t kStoreRangeVoxels = 8192;       // voxels a task stores, at most
+// Records a task stores, about, and voxels at most: enough that taking a task costs nothing
+// beside it, few enough that the threads share the work evenly when every voxel opens its file.
+constexpr std::size_t kStoreRangeRecords = 16384;
+constexpr std::size_t kStoreRangeVoxels = 256;
 constexpr std::size_t kSharedBlockBytes = 1 << 20;    // shared records written at a time
 
 enum class Storage : OdUInt8 { kNothing, kHeld, kShared, kOwnFile };
@@ -449,22 +450,18 @@ void OdPointCloudConverterImpl::orderBySlice(Distribution& distribution, RoundSl
   }
 }
 
-// Each voxel counts its points on its own thread, and then stores them; the nodes above the
-// voxels are counted afterwards, as the descent would have counted them.
+// Each voxel counts its points on the thread that stores them; the nodes above the voxels are
+// counted afterwards, as the descent would have counted them.
 void OdPointCloudConverterImpl::writeVoxelFiles(Distribution& distribution) {
   const std::size_t voxelCount = distribution.voxels.size();
   std::vector<OdGeExtents3d> boxes(voxelCount);
-  const std::size_t blocks = (voxelCount + kCountBlock - 1) / kCountBlock;
-  odrcsRunTasks(blocks, [&](std::size_t block) {
-    const std::size_t end = std::min(voxelCount, (block + 1) * kCountBlock);
-    for (std::size_t v = block * kCountBlock; v < end; ++v) {
-      const OdUInt32* const order = distribution.order.data() + distribution.start[v];
-      const std::size_t n = distribution.start[v + 1] - distribution.start[v];
-      boxes[v] = boxOf(distribution.points.data(), order, n);
-      distribution.voxels[v]->countPoints(n, boxes[v]);
-    }
-  });
-  storeRecords(distribution.voxels, distribution.points.data(), distribution.order.data(), distribution.start);
+  storeRecords(distribution.voxels, distribution.points.data(), distribution.order.data(), distribution.start,
+               [&](std::size_t v) {
+                 const OdUInt32* const order = distribution.order.data() + distribution.start[v];
+                 const std::size_t n = distribution.start[v + 1] - distribution.start[v];
+                 boxes[v] = boxOf(distribution.points.data(), order, n);
+                 distribution.voxels[v]->countPoints(n, boxes[v]);
+               });
   for (std::size_t v = 0; v < voxelCount; ++v) {
     const OdUInt64 n = distribution.start[v + 1] - distribution.start[v];
     for (OdRcsOctreeNode* node = distribution.voxels[v]->parent(); node != nullptr; node = node->parent())
@@ -474,7 +471,8 @@ void OdPointCloudConverterImpl::writeVoxelFiles(Distribution& distribution) {
 
 void OdPointCloudConverterImpl::storeRecords(const std::vector<OdRcsNodeOfMainOctree*>& voxels,
                                              const OdRcsWorkPoint* points, const OdUInt32* order,
-                                             const std::vector<std::size_t>& start) {
+                                             const std::vector<std::size_t>& start,
+                                             const std::function<void(std::size_t)>& beforeStoring) {
   // Where each voxel's records go, decided in list order on this thread: the budget is counted
   // without a lock, and the shared records are given their places in the same order.
   const std::size_t count = voxels.size();
@@ -540,6 +538,7 @@ void OdPointCloudConverterImpl::storeRecords(const std::vector<OdRcsNodeOfMainOc
       OdRcsNodeOfMainOctree* const voxel = voxels[v];
       const OdUInt32* const own = order + start[v];
       const std::size_t n = start[v + 1] - start[v];
+      if (beforeStoring) beforeStoring(v);
       switch (storage[v]) {
         case Storage::kNothing:
           break;
