@@ -5,6 +5,7 @@
 #include <new>
 
 #include "OdError.h"
+#include "OdErrorTypes.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 
@@ -31,24 +32,59 @@ const OdRcsWorkPointChunkList& OdRcsNodeOfMainOctree::pointStore() const {
   return m_voxel ? m_voxel->pointStore : empty;
 }
 
-const OdArray<OdInt32>& OdRcsNodeOfMainOctree::innerNodeCounts() const {
-  static const OdArray<OdInt32> empty;
-  return m_voxel ? m_voxel->innerNodeCounts : empty;
+void OdRcsDepthCounts::assign(const OdInt32* counts) {
+  std::size_t used = kSlots;
+  while (used > 0 && counts[used - 1] == 0) --used;
+  std::unique_ptr<OdInt32[]> kept;
+  if (used > 0) {
+    kept.reset(new (std::nothrow) OdInt32[used]);
+    if (!kept) throw OdError(eOutOfMemory);
+    std::copy(counts, counts + used, kept.get());
+  }
+  m_counts = std::move(kept);
+  m_used = static_cast<OdUInt8>(used);
+  m_set = true;
 }
 
-const OdArray<OdInt32>& OdRcsNodeOfMainOctree::leafCounts() const {
-  static const OdArray<OdInt32> empty;
-  return m_voxel ? m_voxel->leafCounts : empty;
+OdInt32 OdRcsDepthCounts::at(std::size_t depth) const {
+  if (!m_set || depth >= kSlots) throw OdError_InvalidIndex();
+  return depth < m_used ? m_counts[depth] : 0;
+}
+
+OdArray<OdInt32> OdRcsDepthCounts::toArray() const {
+  OdArray<OdInt32> counts;
+  if (!m_set) return counts;
+  counts.assign(kSlots, 0);
+  std::copy(m_counts.get(), m_counts.get() + m_used, counts.begin());
+  return counts;
+}
+
+OdArray<OdInt32> OdRcsNodeOfMainOctree::innerNodeCounts() const {
+  return m_voxel ? m_voxel->innerNodeCounts.toArray() : OdArray<OdInt32>();
+}
+
+OdArray<OdInt32> OdRcsNodeOfMainOctree::leafCounts() const {
+  return m_voxel ? m_voxel->leafCounts.toArray() : OdArray<OdInt32>();
+}
+
+OdInt32 OdRcsNodeOfMainOctree::innerNodeCount(std::size_t depth) const {
+  if (!m_voxel) throw OdError_InvalidIndex();
+  return m_voxel->innerNodeCounts.at(depth);
+}
+
+OdInt32 OdRcsNodeOfMainOctree::leafCount(std::size_t depth) const {
+  if (!m_voxel) throw OdError_InvalidIndex();
+  return m_voxel->leafCounts.at(depth);
 }
 
 void OdRcsNodeOfMainOctree::setInnerNodeCounts(const OdInt32* counts) {
   if (counts == nullptr) return;
-  voxelPart().innerNodeCounts.assign(counts, counts + kDepthSlots);
+  voxelPart().innerNodeCounts.assign(counts);
 }
 
 void OdRcsNodeOfMainOctree::setLeafCounts(const OdInt32* counts) {
   if (counts == nullptr) return;
-  voxelPart().leafCounts.assign(counts, counts + kDepthSlots);
+  voxelPart().leafCounts.assign(counts);
 }
 
 OdRcsNodeOfMainOctree* OdRcsNodeOfMainOctree::addChild(OdUInt8 octant, const OdGeExtents3d& cube) {

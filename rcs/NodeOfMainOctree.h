@@ -15,13 +15,33 @@
 
 typedef OdRcsPointChunkList<OdRcsWorkPoint> OdRcsWorkPointChunkList;
 
+// Per-depth counts of a voxel's inner octree, kept without the zeros past its deepest level: a
+// small voxel's tree is a few levels deep, and a scan may have millions of voxels.
+class OdRcsDepthCounts {
+ public:
+  static constexpr std::size_t kSlots = 32;
+
+  // Takes kSlots values.
+  void assign(const OdInt32* counts);
+  bool isSet() const { return m_set; }
+  // The count at depth; OdError_InvalidIndex before assign or past kSlots.
+  OdInt32 at(std::size_t depth) const;
+  // The kSlots values; none before assign.
+  OdArray<OdInt32> toArray() const;
+
+ private:
+  std::unique_ptr<OdInt32[]> m_counts;
+  OdUInt8 m_used = 0;  // counts kept: up to the last that is not 0
+  bool m_set = false;
+};
+
 class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
  public:
   static constexpr OdUInt32 kChunkCapacity = 10000;
   // A voxel's buffer starts with a chunk this small and doubles it, so memory follows the
   // points a voxel holds, not the number of voxels touched.
   static constexpr OdUInt32 kFirstChunkCapacity = 16;
-  static constexpr int kDepthSlots = 32;  // per-depth counts of a voxel's inner octree
+  static constexpr int kDepthSlots = static_cast<int>(OdRcsDepthCounts::kSlots);  // per-depth counts of a voxel's inner octree
 
   OdRcsNodeOfMainOctree();
   ~OdRcsNodeOfMainOctree() override;
@@ -91,9 +111,13 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   void setNumPoints(OdUInt64 count) { m_numPoints = count; }
   const OdGeExtents3d& pointBox() const { return m_pointBox; }
 
-  const OdArray<OdInt32>& innerNodeCounts() const;
-  const OdArray<OdInt32>& leafCounts() const;
-  // Sets the array to the 32 values; a null pointer leaves it unchanged.
+  // The 32 values once set, else none.
+  OdArray<OdInt32> innerNodeCounts() const;
+  OdArray<OdInt32> leafCounts() const;
+  // One value; OdError_InvalidIndex before the counts are set or past the 32.
+  OdInt32 innerNodeCount(std::size_t depth) const;
+  OdInt32 leafCount(std::size_t depth) const;
+  // Sets the counts to the 32 values; a null pointer leaves them unchanged.
   void setInnerNodeCounts(const OdInt32* counts);
   void setLeafCounts(const OdInt32* counts);
   OdInt32 levels() const { return m_voxel ? m_voxel->levels : 0; }
@@ -115,8 +139,8 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
   struct VoxelPart {
     OdRcsWorkPointChunkList pointStore{kChunkCapacity, kFirstChunkCapacity};
     OdString filePath;
-    OdArray<OdInt32> innerNodeCounts;
-    OdArray<OdInt32> leafCounts;
+    OdRcsDepthCounts innerNodeCounts;
+    OdRcsDepthCounts leafCounts;
     OdInt32 levels = 0;
     OdUInt32 heldCount = 0;
     std::unique_ptr<OdRcsWorkPoint[]> held;
