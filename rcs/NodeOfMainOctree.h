@@ -23,7 +23,6 @@ class OdRcsDepthCounts {
 
   // Takes kSlots values.
   void assign(const OdInt32* counts);
-  bool isSet() const { return m_set; }
   // The count at depth; OdError_InvalidIndex before assign or past kSlots.
   OdInt32 at(std::size_t depth) const;
   // The kSlots values; none before assign.

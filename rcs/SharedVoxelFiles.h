@@ -49,7 +49,6 @@ class OdRcsSharedVoxelFiles {
   // Reads the run's records as the record reader gives them; OdError(eEndOfFile) when the file
   // holds fewer. Threads may read at once, and while others write other places.
   void readRecords(const OdRcsRecordRun& run, OdRcsWorkPoint* out);
-  bool hasRecordFile() const { return m_recordFile != nullptr; }
   // Deletes the record file once nothing reads it any more.
   void removeRecords();
 
