@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kHandleSlots = 32;       // more than the threads that use the record file at once
 constexpr std::size_t kDataBlock = 256 * 1024;  // data a thread keeps before writing it out
 constexpr std::size_t kReadWindow = 256 * 1024;
+constexpr OdUInt32 kReadBlockRecords = 128;       // records read at a time, on the stack
 
 std::atomic<OdUInt64> gNextSerial{1};
 
@@ -136,14 +137,17 @@ void OdRcsSharedVoxelFiles::writeRecords(OdUInt64 first, const OdUInt8* bytes, s
 void OdRcsSharedVoxelFiles::readRecords(const OdRcsRecordRun& run, OdRcsWorkPoint* out) {
   if (run.count == 0) return;
   if (!m_recordFile) throw OdError(eEndOfFile);
-  thread_local std::vector<OdUInt8> bytes;
-  const std::size_t size = std::size_t{run.count} * kRcsWorkPointSize;
-  if (bytes.size() < size) bytes.resize(size);
-  {
-    const RecordFile::Use use(*m_recordFile);
-    readAll(use.handle(), m_recordFile->path, bytes.data(), size, run.first * kRcsWorkPointSize);
+  const RecordFile::Use use(*m_recordFile);
+  // On the stack, in blocks: no buffer outlives the call (objects kept per thread are destroyed
+  // too late on some systems' thread exits).
+  OdUInt8 bytes[kReadBlockRecords * kRcsWorkPointSize];
+  for (OdUInt32 done = 0; done < run.count;) {
+    const OdUInt32 records = std::min<OdUInt32>(run.count - done, kReadBlockRecords);
+    readAll(use.handle(), m_recordFile->path, bytes, std::size_t{records} * kRcsWorkPointSize,
+            (run.first + done) * kRcsWorkPointSize);
+    odrcsDecodeWorkPoints(bytes, records, out + done);
+    done += records;
   }
-  odrcsDecodeWorkPoints(bytes.data(), run.count, out);
 }
 
 void OdRcsSharedVoxelFiles::removeRecords() {

@@ -458,8 +458,7 @@ void OdRcsVoxelBuilder::holdData() {
 }
 
 void OdRcsVoxelBuilder::shareData(OdRcsSharedVoxelFiles& files) {
-  // Every build of the thread fills the same buffer: the voxels that come here are many and small.
-  thread_local std::vector<OdUInt8> data;
+  std::vector<OdUInt8> data;
   dataBytes(data);
   voxel->shareData(files, files.appendData(data.data(), data.size()));
 }
