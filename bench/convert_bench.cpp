@@ -11,7 +11,9 @@
 // half of them of 1 to 5), where fixed costs per voxel, not points, set the time;
 // BM_ConvertStagesTerrestrial converts a scanned room (density falling with the square of the distance
 // from each scanner, a few far-off returns) and BM_ConvertStagesFloor a dense floor inside
-// large voxels. voxel_cores is the processor time of the voxel stage over its wall time.
+// large voxels; BM_ConvertStagesSparseCells converts sparse grids of 1 to 3 points a voxel (560,000
+// points: about 400,000 voxels; 1,540,000: about 1.1 million, past what the writer holds in memory),
+// and reports temp_files_peak, the most files its temporary folder held at once. voxel_cores is the processor time of the voxel stage over its wall time.
 // Every case runs in a child process, so peak_rss_mb is that case's own peak resident
 // memory. Both report points per second.
 //
@@ -19,10 +21,13 @@
 // with VX_BENCH_INPUT_DIR set, terrain_<N>m.las there is used when it exists (5m, 20m, 50m).
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,11 +110,11 @@ void writeShape(const std::string& path, uint64_t count,
   vxsample::writeLasSample(path, options, count, shape(options, count));
 }
 
-enum class Scene { kTerrain, kSpread, kLaz, kLazTwin, kTerrestrial, kFloor };
+enum class Scene { kTerrain, kSpread, kLaz, kLazTwin, kTerrestrial, kFloor, kSparseCells };
 
 std::string sceneFileName(Scene scene, uint64_t count) {
-  static const char* const kNames[] = {"terrain_", "spread_", "laz_", "laz_twin_", "terrestrial_", "floor_"};
-  static const char* const kExtensions[] = {".las", ".las", ".laz", ".las", ".las", ".las"};
+  static const char* const kNames[] = {"terrain_", "spread_", "laz_", "laz_twin_", "terrestrial_", "floor_", "sparse_"};
+  static const char* const kExtensions[] = {".las", ".las", ".laz", ".las", ".las", ".las", ".las"};
   const auto index = static_cast<size_t>(scene);
   return kNames[index] + std::to_string(count) + kExtensions[index];
 }
@@ -140,6 +146,9 @@ class InputFile {
         break;
       case Scene::kFloor:
         writeShape(path_, count, &vxsample::denseFloor);
+        break;
+      case Scene::kSparseCells:
+        writeShape(path_, count, &vxsample::sparseCells);
         break;
     }
   }
@@ -177,14 +186,58 @@ struct ChildRun {
   bool ok = false;
 };
 
-// Runs work in a forked child and returns its report and its peak resident memory.
-ChildRun runInChild(const std::function<void(ChildReport&)>& work) {
+// A temporary folder of a child run's own, whose number of entries is sampled while the run lasts.
+class WatchedTempFolder {
+ public:
+  WatchedTempFolder() : path_(tempPath("temp")) {
+    std::filesystem::create_directory(path_);
+    watcher_ = std::thread([this] {
+      while (!done_) {
+        peak_ = std::max(peak_.load(), entries());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~WatchedTempFolder() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  // The most entries seen at once; the watching ends.
+  std::size_t stop() {
+    done_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    return peak_;
+  }
+
+ private:
+  std::size_t entries() const {
+    DIR* const dir = ::opendir(path_.c_str());
+    if (dir == nullptr) return 0;
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(dir))
+      if (entry->d_name[0] != '.') ++count;
+    ::closedir(dir);
+    return count;
+  }
+
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::atomic<std::size_t> peak_{0};
+  std::thread watcher_;
+};
+
+// Runs work in a forked child and returns its report and its peak resident memory; with a
+// temporary folder given, the child's temporary files go there.
+ChildRun runInChild(const std::function<void(ChildReport&)>& work, const std::string& tempFolder = std::string()) {
   ChildRun run;
   int fds[2];
   if (::pipe(fds) != 0) return run;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    if (!tempFolder.empty()) ::setenv("TMPDIR", tempFolder.c_str(), 1);
     ChildReport report;
     try {
       work(report);
@@ -294,7 +347,9 @@ void reportRun(benchmark::State& state, const ChildRun& run, uint64_t count, dou
 void convertInputByStages(benchmark::State& state, const std::string& input, uint64_t count) {
   const std::string output = tempPath("stages.rcs");
   for (auto _ : state) {
-    const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); });
+    WatchedTempFolder temp;
+    const ChildRun run = runInChild([&](ChildReport& report) { runStages(input, output, report); }, temp.path());
+    state.counters["temp_files_peak"] = static_cast<double>(temp.stop());
     if (!run.ok) {
       state.SkipWithError("conversion failed");
       break;
@@ -363,6 +418,7 @@ void BM_ConvertStagesLazTwin(benchmark::State& state) { convertByStages(state, S
 void BM_ConvertLazToRcs(benchmark::State& state) { convertWhole(state, Scene::kLaz); }
 void BM_ConvertStagesTerrestrial(benchmark::State& state) { convertByStages(state, Scene::kTerrestrial); }
 void BM_ConvertStagesFloor(benchmark::State& state) { convertByStages(state, Scene::kFloor); }
+void BM_ConvertStagesSparseCells(benchmark::State& state) { convertByStages(state, Scene::kSparseCells); }
 
 // Memory follows the number of points, not how far they spread.
 void BM_ConvertSpreadCloud(benchmark::State& state) { convertWhole(state, Scene::kSpread); }
@@ -381,6 +437,7 @@ BENCHMARK(BM_ConvertStagesTinyVoxels)->Arg(0)->Arg(1)->Apply(onceEach);
 BENCHMARK(BM_ConvertSpreadCloud)->Arg(100'000)->Arg(400'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesTerrestrial)->Arg(4'000'000)->Apply(onceEach);
 BENCHMARK(BM_ConvertStagesFloor)->Arg(150'000)->Apply(onceEach);
+BENCHMARK(BM_ConvertStagesSparseCells)->Arg(560'000)->Arg(1'540'000)->Apply(onceEach);
 
 }  // namespace
 

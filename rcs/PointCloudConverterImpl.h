@@ -2,7 +2,7 @@
 // The RCS writer's converter: point intake, octree and voxels, voxel builds, RCS file; each stage
 // is defined in the file its comment below names.
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,7 +30,8 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   static constexpr double kInitialLeafSizeFixed = 262.0;
   // A voxel of at most this many points keeps them in memory instead of a voxel file, and its
   // built data instead of a data file, while all such voxels together hold at most kHeldBudget
-  // records: no more memory than one round of the distribution takes.
+  // records: no more memory than one round of the distribution takes. Past the budget such a
+  // voxel keeps them in the files small voxels share (SharedVoxelFiles.h).
   static constexpr OdUInt32 kMostHeldPerVoxel = 512;
   static constexpr OdUInt64 kHeldBudget = 1000000;
 
@@ -103,10 +104,13 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   void numberVoxels(Distribution& distribution) const;
   void orderBySlice(Distribution& distribution, RoundSlice& slice) const;
   void writeVoxelFiles(Distribution& distribution);
-  // Appends the buffered records, then points[order[0]] ... points[order[count - 1]], to the
-  // voxel's records: in memory while the voxel is small and the budget lasts, else in its file.
-  void storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint* points, const OdUInt32* order,
-                        std::size_t count);
+  // Appends to each voxels[v] the records points[order[start[v]]] ... points[order[start[v + 1] - 1]],
+  // after those it buffered: in memory while the voxel is small and the budget lasts, then in the
+  // shared files while it stays small, else in a voxel file of its own. Works on all threads,
+  // calling beforeStoring(v), when given, on the thread that stores voxels[v], just before.
+  void storeRecords(const std::vector<OdRcsNodeOfMainOctree*>& voxels, const OdRcsWorkPoint* points,
+                    const OdUInt32* order, const std::vector<std::size_t>& start,
+                    const std::function<void(std::size_t)>& beforeStoring = nullptr);
   OdUInt8 intensityByte(float intensity) const;
   struct SplitTree;
   // Every node split, with its children in the order its records first reach them.
@@ -143,5 +147,6 @@ class OdPointCloudConverterImpl : public OdPointCloudConverter {
   OdRcsWriteSettingsPtr settings;
   OdUInt32 mostHeldPerVoxel = kMostHeldPerVoxel;
   OdUInt64 heldBudget = kHeldBudget;
-  std::atomic<OdUInt64> heldRecords{0};  // records the voxels hold in memory
+  OdUInt64 heldRecords = 0;  // records the voxels hold in memory
+  OdRcsSharedVoxelFiles sharedFiles;
 };

@@ -24,9 +24,11 @@ void odrcsShuffle(OdArray<T>& records, std::mt19937& engine) {
   }
 }
 
-// Shuffles with a new engine seeded by odrcsRandomSeed.
+// Shuffles with a new engine seeded by odrcsRandomSeed. Fewer than two records draw nothing, so
+// they need no engine: a cloud of one-point voxels asks the system for no seed at all.
 template <class T>
 void odrcsShuffleFreshlySeeded(OdArray<T>& records) {
+  if (records.size() < 2) return;
   std::mt19937 engine(odrcsRandomSeed());
   odrcsShuffle(records, engine);
 }

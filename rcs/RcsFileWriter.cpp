@@ -62,8 +62,12 @@ std::string bracedGuidText(const OdGUID& guid) {
   return std::string(text, RcsFormat::kScanIdSize);
 }
 
-void putDepthCounts(LittleEndianBlock& block, const OdArray<OdInt32>& counts) {
-  for (std::size_t depth = 0; depth < RcsFormat::kDepthSlots; ++depth) block.putInt32(counts.at(depth));
+void putInnerNodeCounts(LittleEndianBlock& block, const OdRcsNodeOfMainOctree& voxel) {
+  for (std::size_t depth = 0; depth < RcsFormat::kDepthSlots; ++depth) block.putInt32(voxel.innerNodeCount(depth));
+}
+
+void putLeafCounts(LittleEndianBlock& block, const OdRcsNodeOfMainOctree& voxel) {
+  for (std::size_t depth = 0; depth < RcsFormat::kDepthSlots; ++depth) block.putInt32(voxel.leafCount(depth));
 }
 
 }  // namespace
@@ -113,8 +117,8 @@ void OdRcsFileWriter::writeVoxelTable() {
       record.putInt32(voxel->levels());
       record.putUInt32(pointCount);
       record.putInt32(0);
-      putDepthCounts(record, voxel->innerNodeCounts());
-      putDepthCounts(record, voxel->leafCounts());
+      putInnerNodeCounts(record, *voxel);
+      putLeafCounts(record, *voxel);
       record.putInt32(0);
       record.writeTo(*m_stream);
       total += pointCount;
@@ -128,10 +132,18 @@ void OdRcsFileWriter::writePointData() {
   OdUInt64 sum = 0;
   if (const OdRcsVoxelList* const voxels = m_database->m_voxelList) {
     OdRxSystemServices* const services = odrxSystemServices();
+    std::vector<OdUInt8> shared;
     for (const OdRcsNodeOfMainOctree* const voxel : *voxels) {
       if (const std::vector<OdUInt8>* const held = voxel->heldData()) {
         m_stream->putBytes(held->data(), held->size());
         sum += held->size();
+        continue;
+      }
+      if (voxel->dataShared()) {
+        shared.resize(voxel->sharedDataPlace().bytes);
+        voxel->readSharedData(shared.data());
+        m_stream->putBytes(shared.data(), shared.size());
+        sum += shared.size();
         continue;
       }
       const OdStreamBufPtr data = services->createFile(voxel->filePath(), kFileRead, kShareReadWrite, kOpenExisting);

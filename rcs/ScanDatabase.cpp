@@ -148,13 +148,14 @@ void odrcsWriteScanFile(const OdString& path, const OdRcsScanSummary& summary) {
   // again and names it, and fails nothing.
   if (summary.voxels) {
     for (const OdRcsNodeOfMainOctree* const voxel : *summary.voxels) {
-      if (voxel->heldData() != nullptr) continue;
+      if (voxel->heldData() != nullptr || voxel->dataShared()) continue;
       try {
         odrcsDeleteTempFile(voxel->filePath());
       } catch (const OdError&) {
       }
     }
   }
+  if (summary.sharedFiles) summary.sharedFiles->removeData();
 }
 
 void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {
@@ -169,5 +170,6 @@ void OdPointCloudConverterImpl::writeScanDatabase(const OdString& path) {
   summary.maxIntensity = maxIntensity;
   summary.normalize = normalize;
   summary.voxels = &voxels;
+  summary.sharedFiles = &sharedFiles;
   odrcsWriteScanFile(path, summary);
 }

@@ -94,6 +94,7 @@ struct OdRcsScanSummary {
   float maxIntensity = 0.0f;
   bool normalize = true;
   const OdRcsVoxelList* voxels = nullptr;  // built voxels, their filePath naming data files
+  OdRcsSharedVoxelFiles* sharedFiles = nullptr;  // the data the voxels left there, deleted with theirs
 };
 
 class OdPointCloudScanDatabaseImpl : public OdPointCloudScanDatabase {

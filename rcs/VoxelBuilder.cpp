@@ -75,8 +75,10 @@ void OdRcsVoxelBuilder::buildVoxel() {
   if (voxel == nullptr) return;
   const OdUInt32 count = static_cast<OdUInt32>(voxel->numPoints());
   loadPoints(count);
-  // A voxel small enough to have held its records keeps its data in memory as well.
+  // A voxel small enough to have held its records keeps its data in memory as well, and one whose
+  // records were shared puts its data in the shared files.
   const bool small = voxel->recordsHeld();
+  OdRcsSharedVoxelFiles* const shared = voxel->recordsShared() ? voxel->sharedFiles() : nullptr;
   // Held to the end: the raw points' file goes once the data file has replaced it,
   // or as soon as the build fails.
   const OdStreamBufPtr oldFile = voxel->releaseRecords();
@@ -84,6 +86,8 @@ void OdRcsVoxelBuilder::buildVoxel() {
   thinAndOrder();
   if (small)
     holdData();
+  else if (shared != nullptr)
+    shareData(*shared);
   else
     writeDataFile(odrcsNewTempFileName());
 }
@@ -448,14 +452,25 @@ void OdRcsVoxelBuilder::writeDataFile(const OdString& path) {
 }
 
 void OdRcsVoxelBuilder::holdData() {
+  std::vector<OdUInt8> data;
+  dataBytes(data);
+  voxel->holdData(std::move(data));
+}
+
+void OdRcsVoxelBuilder::shareData(OdRcsSharedVoxelFiles& files) {
+  std::vector<OdUInt8> data;
+  dataBytes(data);
+  voxel->shareData(files, files.appendData(data.data(), data.size()));
+}
+
+void OdRcsVoxelBuilder::dataBytes(std::vector<OdUInt8>& data) {
   const std::size_t zeroBytes = (std::size_t{innerNodeCount} + keptCount) * kZeroWordSize;
-  std::vector<OdUInt8> data(zeroBytes + std::size_t{keptCount} * kRcsPackedPointSize, 0);
+  data.assign(zeroBytes + std::size_t{keptCount} * kRcsPackedPointSize, 0);
   OdUInt8* at = data.data() + zeroBytes;
   putPackedPoints([&at](const OdRcsPackedPoint& record) {
     std::memcpy(at, record.bytes(), kRcsPackedPointSize);
     at += kRcsPackedPointSize;
   });
-  voxel->holdData(std::move(data));
 }
 
 void OdRcsVoxelBuilder::writePackedPoints(OdStreamBuf& stream) {

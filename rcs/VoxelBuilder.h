@@ -132,6 +132,10 @@ class OdRcsVoxelBuilder {
   void writeDataFile(const OdString& path);
   // The same bytes as the data file, kept on the voxel.
   void holdData();
+  // The same bytes, in the shared files.
+  void shareData(OdRcsSharedVoxelFiles& files);
+  // The bytes a data file would hold, in data.
+  void dataBytes(std::vector<OdUInt8>& data);
   // Hands each kept point, in final order, as a packed record to put.
   template <class Put>
   void putPackedPoints(Put&& put);

@@ -25,6 +25,13 @@ constexpr OdUInt32 kNoVoxel = 0xFFFFFFFFu;
 constexpr OdUInt32 kMaxKeyDepth = 21;        // 3 bits a level and the leading 1 fill 64 bits
 constexpr OdUInt32 kIntensityByteShift = 24;
 constexpr OdUInt32 kColorMask = 0x00FFFFFFu;
+// Records a task stores, about, and voxels at most: enough that taking a task costs nothing
+// beside it, few enough that the threads share the work evenly when every voxel opens its file.
+constexpr std::size_t kStoreRangeRecords = 16384;
+constexpr std::size_t kStoreRangeVoxels = 256;
+constexpr std::size_t kSharedBlockBytes = 1 << 20;    // shared records written at a time
+
+enum class Storage : OdUInt8 { kNothing, kHeld, kShared, kOwnFile };
 
 // The part of space from which the descent reaches a voxel: on each axis from its cube's lower
 // side (included) to its upper side (excluded), as the mid-plane tests decide, with no bound
@@ -443,19 +450,18 @@ void OdPointCloudConverterImpl::orderBySlice(Distribution& distribution, RoundSl
   }
 }
 
-// Each voxel counts its points and appends them to its file on its own thread; the nodes
-// above the voxels are counted afterwards, as the descent would have counted them.
+// Each voxel counts its points on the thread that stores them; the nodes above the voxels are
+// counted afterwards, as the descent would have counted them.
 void OdPointCloudConverterImpl::writeVoxelFiles(Distribution& distribution) {
   const std::size_t voxelCount = distribution.voxels.size();
   std::vector<OdGeExtents3d> boxes(voxelCount);
-  odrcsRunTasks(voxelCount, [&](std::size_t v) {
-    OdRcsNodeOfMainOctree* const voxel = distribution.voxels[v];
-    const OdUInt32* const order = distribution.order.data() + distribution.start[v];
-    const std::size_t n = distribution.start[v + 1] - distribution.start[v];
-    boxes[v] = boxOf(distribution.points.data(), order, n);
-    voxel->countPoints(n, boxes[v]);
-    storeVoxelPoints(voxel, distribution.points.data(), order, n);
-  });
+  storeRecords(distribution.voxels, distribution.points.data(), distribution.order.data(), distribution.start,
+               [&](std::size_t v) {
+                 const OdUInt32* const order = distribution.order.data() + distribution.start[v];
+                 const std::size_t n = distribution.start[v + 1] - distribution.start[v];
+                 boxes[v] = boxOf(distribution.points.data(), order, n);
+                 distribution.voxels[v]->countPoints(n, boxes[v]);
+               });
   for (std::size_t v = 0; v < voxelCount; ++v) {
     const OdUInt64 n = distribution.start[v + 1] - distribution.start[v];
     for (OdRcsOctreeNode* node = distribution.voxels[v]->parent(); node != nullptr; node = node->parent())
@@ -463,25 +469,106 @@ void OdPointCloudConverterImpl::writeVoxelFiles(Distribution& distribution) {
   }
 }
 
-void OdPointCloudConverterImpl::storeVoxelPoints(OdRcsNodeOfMainOctree* voxel, const OdRcsWorkPoint* points,
-                                                 const OdUInt32* order, std::size_t count) {
-  const OdUInt64 adding = voxel->bufferedPoints() + count;
-  if (adding == 0 && voxel->heldPoints() > 0) return;
-  if (voxel->mayHold(count, mostHeldPerVoxel)) {
-    if (heldRecords.fetch_add(adding) + adding <= heldBudget) {
-      try {
-        voxel->holdPoints(points, order, count);
-      } catch (...) {
-        heldRecords -= adding;
-        throw;
-      }
-      return;
-    }
-    heldRecords -= adding;
+void OdPointCloudConverterImpl::storeRecords(const std::vector<OdRcsNodeOfMainOctree*>& voxels,
+                                             const OdRcsWorkPoint* points, const OdUInt32* order,
+                                             const std::vector<std::size_t>& start,
+                                             const std::function<void(std::size_t)>& beforeStoring) {
+  // Where each voxel's records go, decided in list order on this thread: the budget is counted
+  // without a lock, and the shared records are given their places in the same order.
+  const std::size_t count = voxels.size();
+  std::vector<Storage> storage;
+  std::vector<OdUInt64> sharedFirst;  // by voxel: the place of its records in the shared record file
+  std::vector<std::size_t> ranges;    // ranges[r] .. ranges[r + 1] - 1: the voxels of task r
+  try {
+    storage.resize(count);
+    sharedFirst.resize(count);
+    ranges.push_back(0);
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory);
   }
-  const OdUInt64 released = voxel->heldPoints();
-  voxel->flushPoints(points, order, count);
-  heldRecords -= released;
+  OdUInt64 sharing = 0;
+  std::size_t rangeRecords = 0;
+  for (std::size_t v = 0; v < count; ++v) {
+    const OdRcsNodeOfMainOctree* const voxel = voxels[v];
+    const OdUInt64 adding = voxel->bufferedPoints() + (start[v + 1] - start[v]);
+    const OdUInt64 held = voxel->heldPoints();
+    const OdUInt64 kept = held + voxel->sharedPoints();
+    std::size_t writing = adding;
+    if (adding == 0) {
+      storage[v] = Storage::kNothing;
+    } else if ((!voxel->recordsHeld() && !voxel->recordsShared()) || kept + adding > mostHeldPerVoxel) {
+      storage[v] = Storage::kOwnFile;
+      writing += kept;
+      heldRecords -= held;
+    } else if (voxel->recordsHeld() && heldRecords + adding <= heldBudget) {
+      storage[v] = Storage::kHeld;
+      heldRecords += adding;
+    } else {
+      storage[v] = Storage::kShared;
+      sharedFirst[v] = sharing;
+      sharing += held + adding;
+      writing += held;
+      heldRecords -= held;
+    }
+    rangeRecords += writing;
+    if (rangeRecords >= kStoreRangeRecords || v + 1 - ranges.back() >= kStoreRangeVoxels) {
+      ranges.push_back(v + 1);
+      rangeRecords = 0;
+    }
+  }
+  if (ranges.back() != count) ranges.push_back(count);
+  if (sharing > 0) {
+    const OdUInt64 first = sharedFiles.reserveRecords(sharing);
+    for (std::size_t v = 0; v < count; ++v) sharedFirst[v] += first;
+  }
+
+  odrcsRunTasks(ranges.size() - 1, [&](std::size_t r) {
+    // The shared records of the range lie one after another in the file: written in blocks, and
+    // the voxels take them as theirs once all are written.
+    std::vector<OdUInt8> block;
+    OdUInt64 blockFirst = 0;
+    std::size_t blockRecords = 0;
+    const auto writeBlock = [&] {
+      sharedFiles.writeRecords(blockFirst, block.data(), blockRecords);
+      blockFirst += blockRecords;
+      blockRecords = 0;
+    };
+    bool anyShared = false;
+    for (std::size_t v = ranges[r]; v < ranges[r + 1]; ++v) {
+      OdRcsNodeOfMainOctree* const voxel = voxels[v];
+      const OdUInt32* const own = order + start[v];
+      const std::size_t n = start[v + 1] - start[v];
+      if (beforeStoring) beforeStoring(v);
+      switch (storage[v]) {
+        case Storage::kNothing:
+          break;
+        case Storage::kHeld:
+          voxel->holdPoints(points, own, n);
+          break;
+        case Storage::kOwnFile:
+          voxel->flushPoints(points, own, n);
+          break;
+        case Storage::kShared: {
+          if (!anyShared) blockFirst = sharedFirst[v];
+          anyShared = true;
+          const std::size_t records = voxel->heldPoints() + voxel->bufferedPoints() + n;
+          if (blockRecords > 0 && (blockRecords + records) * kRcsWorkPointSize > kSharedBlockBytes) writeBlock();
+          if (block.size() < (blockRecords + records) * kRcsWorkPointSize)
+            block.resize(std::max(kSharedBlockBytes, (blockRecords + records) * kRcsWorkPointSize));
+          voxel->encodeRecords(points, own, n, block.data() + blockRecords * kRcsWorkPointSize);
+          blockRecords += records;
+          break;
+        }
+      }
+    }
+    if (blockRecords > 0) writeBlock();
+    for (std::size_t v = ranges[r]; v < ranges[r + 1]; ++v) {
+      if (storage[v] != Storage::kShared) continue;
+      OdRcsNodeOfMainOctree* const voxel = voxels[v];
+      const std::size_t records = voxel->heldPoints() + voxel->bufferedPoints() + (start[v + 1] - start[v]);
+      voxel->recordsSharedAt(sharedFiles, sharedFirst[v], static_cast<OdUInt32>(records));
+    }
+  });
 }
 
 // The intensity scaled to the scan's range, 0 to 255; 255 when every intensity is equal.

@@ -100,11 +100,14 @@ OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors) {
 }
 
 OdRcsVoxelList odrcsVoxelWorkOrder(const OdRcsVoxelList& voxels) {
-  OdRcsVoxelList order(voxels.begin(), voxels.end());
+  OdRcsVoxelList order;
+  OdRcsVoxelList shared;
+  for (OdRcsNodeOfMainOctree* const voxel : voxels) (voxel->recordsShared() ? shared : order).push_back(voxel);
   // A stable sort: equal sizes stay in list order.
   order.sort([](const OdRcsNodeOfMainOctree* a, const OdRcsNodeOfMainOctree* b) {
     return a->numPoints() > b->numPoints();
   });
+  order.splice(order.end(), shared);
   return order;
 }
 
@@ -139,6 +142,9 @@ void odrcsProcessVoxelList(OdRcsVoxelList& voxels, bool multiThreaded, const OdR
 
 void OdPointCloudConverterImpl::processVoxels(bool multiThreaded) {
   odrcsProcessVoxelList(voxels, multiThreaded, &odrcsBuildVoxel, odrcsVoxelPointsInFlight(acceptedCount));
+  // Every voxel is built: the shared data is written whole before the shared records go.
+  sharedFiles.finishData();
+  sharedFiles.removeRecords();
 }
 
 OdPointCloudConverterImpl::LeafNodeProc::LeafNodeProc() = default;
@@ -242,6 +248,8 @@ OdUInt64 OdPointCloudConverterImpl::LeafNodeProc::takeBatch(BatchSlots& slots, O
       points += (*next)->numPoints();
       cursor->last = next;
     }
+    // Built in list order, as from the front: shared data is read back in the order it was written.
+    std::reverse(slots, slots + taken);
   }
   // Nothing fits: this run waits for the builds in flight.
   cursor->remaining -= taken;

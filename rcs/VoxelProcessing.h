@@ -45,7 +45,9 @@ void odrcsRunVoxelParts(std::size_t parts, const std::function<void(std::size_t)
 OdUInt64 odrcsVoxelBatchSize(OdUInt64 voxelCount, OdUInt64 processors);
 
 // The order in which the parallel mode hands the voxels out: the largest (most points) first,
-// voxels of equal size in list order, so that the last builds to start are short ones.
+// voxels of equal size in list order, so that the last builds to start are short ones; the voxels
+// whose records are in the shared files last, in list order, so that each thread appends their data
+// to its shared data file in the order the RCS file takes it.
 OdRcsVoxelList odrcsVoxelWorkOrder(const OdRcsVoxelList& voxels);
 
 // Voxels one run takes under the lock: the batch size, but no more than a share of what is

@@ -302,7 +302,7 @@ void OdPointCloudConverterImpl::makeCountedChildren(SplitTree& tree, SplitOrder&
 }
 
 // Places the voxel's records [first, first + records): each record's target, the records listed
-// target by target in file order, and every target's share stored on its own thread.
+// target by target in file order, and the targets' shares stored on all threads.
 void OdPointCloudConverterImpl::placeSplitRound(SplitTree& tree, OdUInt64 first, OdUInt32 records) {
   const std::size_t targets = tree.targets.size();
   std::vector<PlaceSlice> slices;
@@ -353,10 +353,7 @@ void OdPointCloudConverterImpl::placeSplitRound(SplitTree& tree, OdUInt64 first,
     for (std::size_t i = slice.begin; i < slice.end; ++i)
       tree.order[slice.next[tree.targetOf[i]]++] = static_cast<OdUInt32>(i);
   });
-  odrcsRunTasks(targets, [&](std::size_t t) {
-    const std::size_t count = tree.start[t + 1] - tree.start[t];
-    if (count > 0) storeVoxelPoints(tree.targets[t], tree.points.data(), tree.order.data() + tree.start[t], count);
-  });
+  storeRecords(tree.targets, tree.points.data(), tree.order.data(), tree.start);
 }
 
 // Coincident points cannot be split apart; keeps one of each cluster per batch instead.

@@ -140,6 +140,14 @@ void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf&
   }
 }
 
+void odrcsEncodeWorkPoints(const OdRcsWorkPoint* points, std::size_t count, OdUInt8* bytes) {
+  for (std::size_t i = 0; i < count; ++i) encodeWorkPoint(points[i], bytes + i * kRcsWorkPointSize);
+}
+
+void odrcsDecodeWorkPoints(const OdUInt8* bytes, std::size_t count, OdRcsWorkPoint* points) {
+  for (std::size_t i = 0; i < count; ++i) decodeWorkPoint(bytes + i * kRcsWorkPointSize, points[i]);
+}
+
 OdString odrcsNewTempFileName() {
   OdRxSystemServices* const services = odrxSystemServices();
   const OdString folder = services->getTempPath();

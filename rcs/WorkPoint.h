@@ -45,6 +45,10 @@ void odrcsReadWorkPoint(OdRcsWorkPoint& point, OdStreamBuf& stream);
 void odrcsWriteWorkPoints(const OdRcsWorkPoint* points, std::size_t count, OdStreamBuf& stream);
 void odrcsReadWorkPoints(OdRcsWorkPoint* points, std::size_t count, OdStreamBuf& stream);
 
+// The same for records in memory: count records into or out of count * 40 bytes.
+void odrcsEncodeWorkPoints(const OdRcsWorkPoint* points, std::size_t count, OdUInt8* bytes);
+void odrcsDecodeWorkPoints(const OdUInt8* bytes, std::size_t count, OdRcsWorkPoint* points);
+
 // +0.0 for a value whose exponent field is 0 or 2047, else the value.
 double odrcsSanitizeCoordinate(double value);
 

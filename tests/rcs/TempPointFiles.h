@@ -60,10 +60,10 @@ inline OdRcsWorkPoint workPoint(double x, double y, double z, OdUInt32 color = 0
   return point;
 }
 
-// A voxel's records, held in memory or in its voxel file.
+// A voxel's records, held in memory, in the shared files or in its voxel file.
 inline std::vector<OdRcsWorkPoint> voxelRecords(const OdRcsNodeOfMainOctree& voxel) {
-  if (!voxel.recordsHeld()) return readVoxelFile(voxel.filePath());
-  std::vector<OdRcsWorkPoint> points(voxel.heldPoints());
+  if (!voxel.recordsHeld() && !voxel.recordsShared()) return readVoxelFile(voxel.filePath());
+  std::vector<OdRcsWorkPoint> points(voxel.recordsShared() ? voxel.sharedPoints() : voxel.heldPoints());
   voxel.readRecords(points.data(), points.size());
   return points;
 }

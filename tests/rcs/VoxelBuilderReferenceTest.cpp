@@ -255,10 +255,8 @@ TEST_P(AgainstPlainRules, ordering_after_the_tree_is_dropped_matches_the_standin
   Probe::orderPoints(walking);
 
   EXPECT_EQ(m_voxel.levels(), voxel.levels());
-  EXPECT_EQ(std::vector<OdInt32>(m_voxel.innerNodeCounts().begin(), m_voxel.innerNodeCounts().end()),
-            std::vector<OdInt32>(voxel.innerNodeCounts().begin(), voxel.innerNodeCounts().end()));
-  EXPECT_EQ(std::vector<OdInt32>(m_voxel.leafCounts().begin(), m_voxel.leafCounts().end()),
-            std::vector<OdInt32>(voxel.leafCounts().begin(), voxel.leafCounts().end()));
+  EXPECT_EQ(m_voxel.innerNodeCounts(), voxel.innerNodeCounts());
+  EXPECT_EQ(m_voxel.leafCounts(), voxel.leafCounts());
   EXPECT_EQ(m_voxel.numPoints(), voxel.numPoints());
   EXPECT_EQ(Probe::innerNodeCount(m_builder), Probe::innerNodeCount(walking));
   ASSERT_EQ(Probe::keptCount(m_builder), Probe::keptCount(walking));

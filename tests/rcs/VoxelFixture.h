@@ -70,9 +70,14 @@ class VoxelInTempFolder : public KitInTempFolder {
     return total;
   }
 
-  // The voxel's data, from its data file or held in memory.
+  // The voxel's data, from its data file, held in memory or in the shared files.
   static std::string dataBytesOf(const OdRcsNodeOfMainOctree& voxel) {
     if (const std::vector<OdUInt8>* const held = voxel.heldData()) return std::string(held->begin(), held->end());
+    if (voxel.dataShared()) {
+      std::string bytes(voxel.sharedDataPlace().bytes, '\0');
+      voxel.readSharedData(reinterpret_cast<OdUInt8*>(&bytes[0]));
+      return bytes;
+    }
     return bytesOf(voxel.filePath());
   }
 

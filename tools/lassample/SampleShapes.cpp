@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace vxsample {
 namespace {
@@ -185,6 +187,41 @@ PointGenerator denseFloor(const LasSampleOptions& options, uint64_t count) {
     // Scattered, not on a lattice: neighbouring records lie far apart, as in a scan.
     const uint64_t bits = mixBits(i);
     return coloured(toSamplePoint(options, {kFloorX + unitOf(bits) * kSide, kFloorY + unitOf(mixBits(bits)) * kSide, kHeight}));
+  };
+}
+
+PointGenerator sparseCells(const LasSampleOptions& options, uint64_t count) {
+  constexpr double kCell = 2.25;
+  constexpr double kJitter = 0.4;
+  constexpr double kPin = 0.5;               // beyond any jitter, so the pins set the extents
+  constexpr double kMeanPerCell = 1.21;      // of the counts below
+  const uint64_t inCells = count > 2 ? count - 2 : 0;
+  // An even number of cells a side puts the scan's centre, and with it every voxel face, midway
+  // between two grid points.
+  const uint64_t half = std::max<uint64_t>(1, std::llround(std::cbrt(static_cast<double>(inCells) / kMeanPerCell) / 2.0));
+  const uint64_t side = 2 * half;
+  const uint64_t cells = side * side * side;
+  // None to three points: 13%, 63%, 14% and 10% of the cells.
+  const auto pointsIn = [](uint64_t cell) {
+    const uint64_t draw = mixBits(cell ^ 0x5EEDull) % 100;
+    return cell == 0 ? 1 : draw < 13 ? 0 : draw < 76 ? 1 : draw < 90 ? 2 : 3;
+  };
+  auto cellOf = std::make_shared<std::vector<uint32_t>>();
+  cellOf->reserve(inCells);
+  for (uint64_t cell = 0; cellOf->size() < inCells; cell = (cell + 1) % cells)
+    for (int k = pointsIn(cell); k > 0 && cellOf->size() < inCells; --k) cellOf->push_back(static_cast<uint32_t>(cell));
+  return [options, inCells, side, cellOf](uint64_t i) {
+    if (i >= inCells) {
+      const double at = i == inCells ? -kPin : static_cast<double>(side - 1) * kCell + kPin;
+      return coloured(toSamplePoint(options, {at, at, at}));
+    }
+    const uint64_t cell = (*cellOf)[i];
+    const double grid[3] = {static_cast<double>(cell % side), static_cast<double>(cell / side % side),
+                            static_cast<double>(cell / (side * side))};
+    double at[3];
+    for (int axis = 0; axis < 3; ++axis)
+      at[axis] = grid[axis] * kCell + kJitter * (2.0 * unitOf(mixBits(3 * i + axis)) - 1.0);
+    return coloured(toSamplePoint(options, {at[0], at[1], at[2]}));
   };
 }
 

@@ -53,4 +53,10 @@ PointGenerator terrestrialScan(const LasSampleOptions& options, uint64_t count);
 // points at opposite corners of a 600 m square around it, so the floor lies inside large voxels.
 PointGenerator denseFloor(const LasSampleOptions& options, uint64_t count);
 
+// A sparse cloud of tiny voxels: count points on a 2.25 m grid (the side of the voxels the writer
+// makes of a cloud this size) over a cube of about count / 1.2 cells, none to three points to a
+// cell, each within 0.4 m of its grid point, cells in order, x fastest; the last two points pin
+// the corners, so that the voxels' faces fall midway between grid points.
+PointGenerator sparseCells(const LasSampleOptions& options, uint64_t count);
+
 }  // namespace vxsample

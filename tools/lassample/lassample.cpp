@@ -1,6 +1,6 @@
 // lassample <out.las> [pointCount] [pointFormat] [shape]: writes a small coloured sample
-// cloud: a sphere resting over a plane (terrain, the default), a scanned room (terrestrial)
-// or a dense floor inside large voxels (floor).
+// cloud: a sphere resting over a plane (terrain, the default), a scanned room (terrestrial),
+// a dense floor inside large voxels (floor) or a sparse grid of tiny voxels (sparse).
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@ vxsample::PointGenerator shapeNamed(const std::string& name, const vxsample::Las
   if (name == "terrain") return vxsample::sphereOverPlane(options, count, count / 3, {5.0, 5.0, 2.5}, 2.0, 10.0);
   if (name == "terrestrial") return vxsample::terrestrialScan(options, count);
   if (name == "floor") return vxsample::denseFloor(options, count);
+  if (name == "sparse") return vxsample::sparseCells(options, count);
   return {};
 }
 
@@ -39,7 +40,7 @@ vxsample::PointGenerator shapeNamed(const std::string& name, const vxsample::Las
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 5) {
-    std::fprintf(stderr, "Usage: %s <out.las> [pointCount] [pointFormat] [terrain|terrestrial|floor]\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s <out.las> [pointCount] [pointFormat] [terrain|terrestrial|floor|sparse]\n", argv[0]);
     return 1;
   }
   uint64_t count = kDefaultPointCount;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   options.scale[0] = options.scale[1] = options.scale[2] = 0.001;
   const vxsample::PointGenerator shape = shapeNamed(argc > 4 ? argv[4] : "terrain", options, count);
   if (!shape) {
-    std::fprintf(stderr, "%s: the shape is terrain, terrestrial or floor\n", argv[0]);
+    std::fprintf(stderr, "%s: the shape is terrain, terrestrial, floor or sparse\n", argv[0]);
     return 1;
   }
   try {

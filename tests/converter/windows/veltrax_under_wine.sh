@@ -145,6 +145,8 @@ mkdir -p "$deep" "$long"
 cp "$fixtures/simple.las" "$long/Gelände ø.las"
 cp "$fixtures/simple.laz" "$long/Gelände ø.laz"
 "$lassample" "$deep/million points.las" 1000000 >/dev/null || fail "lassample could not write the 1 M point file"
+# Voxels of 1 to 3 points, more records than memory holds: the last voxels share the temporary files.
+"$lassample" "$deep/sparse points.las" 1200000 3 sparse >/dev/null || fail "lassample could not write the sparse file"
 
 convert_and_compare() {  # <name> <input> <output> <expected count>
   local name=$1 input=$2 output=$3 count=$4
@@ -165,6 +167,7 @@ convert_and_compare() {  # <name> <input> <output> <expected count>
 convert_and_compare "plain LAS, paths of over $(( ${#long} + 2 )) characters" "$long/Gelände ø.las" "$long/Scan ü.rcs" 1065
 convert_and_compare "LAZ" "$long/Gelände ø.laz" "$deep/Scan é 測.rcs" 1065
 convert_and_compare "1 M generated points" "$deep/million points.las" "$deep/million points.rcs" 1000000
+convert_and_compare "1.2 M points in tiny voxels, past memory" "$deep/sparse points.las" "$deep/sparse points.rcs" 1200000
 
 # --- No temporary file stays behind: in the system temporary folder, or beside the scans.
 temp_after=$(temp_files)
