@@ -1,7 +1,12 @@
 #pragma once
 // Read access to the converter's state between its stages, for tests.
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "PointCloudConverterImpl.h"
+#include "TempPointFiles.h"
 
 struct OdRcsConverterProbe {
   using C = OdPointCloudConverterImpl;
@@ -40,3 +45,27 @@ struct OdRcsConverterProbe {
   }
   static void mergeNearDuplicates(C& c, OdRcsNodeOfMainOctree* onlyChild) { c.mergeNearDuplicates(onlyChild); }
 };
+
+// A converter that starts at the octree stage: over its own copy of the intake files, with the
+// extents and intensity range that intake would have found for them.
+inline std::unique_ptr<OdPointCloudConverterImpl> odrcsConverterOverIntake(
+    const std::vector<std::vector<OdRcsWorkPoint>>& files, const OdRcsWriteSettingsPtr& settings) {
+  using Probe = OdRcsConverterProbe;
+  std::unique_ptr<OdPointCloudConverterImpl> converter(new OdPointCloudConverterImpl(OdPointCloudDataSourcePtr(), settings));
+  OdGeExtents3d extents;
+  float lowest = 999999.0f;
+  float highest = -999999.0f;
+  for (const std::vector<OdRcsWorkPoint>& file : files) {
+    const OdString path = odrcsNewTempFileName();
+    writeIntakeFile(path, file);
+    Probe::intakeFileList(*converter).append(path);
+    for (const OdRcsWorkPoint& p : file) {
+      extents.addPoint(OdGePoint3d(p.x, p.y, p.z));
+      lowest = std::min(lowest, p.intensity);
+      highest = std::max(highest, p.intensity);
+    }
+  }
+  Probe::setExtents(*converter, extents);
+  Probe::setIntensityRange(*converter, lowest, highest);
+  return converter;
+}

@@ -117,30 +117,11 @@ std::string pathOf(const OdRcsOctreeNode* node) {
 
 class DistributionEquivalence : public KitInTempFolder, public ::testing::WithParamInterface<Scene> {
  protected:
-  // A converter over its own copy of the intake files, with the extents and intensity range
-  // that intake would have found for them.
-  std::unique_ptr<OdPointCloudConverterImpl> converterOver(const std::vector<Points>& files, const Scene& scene) {
+  static std::unique_ptr<OdPointCloudConverterImpl> converterOver(const std::vector<Points>& files, const Scene& scene) {
     OdRcsWriteSettingsPtr settings(new OdRcsWriteSettings);
     settings->minIntensityPercent = scene.minPercent;
     settings->maxIntensityPercent = scene.maxPercent;
-    std::unique_ptr<OdPointCloudConverterImpl> converter(
-        new OdPointCloudConverterImpl(OdPointCloudDataSourcePtr(), settings));
-    OdGeExtents3d extents;
-    float lowest = 999999.0f;
-    float highest = -999999.0f;
-    for (const Points& file : files) {
-      const OdString path = odrcsNewTempFileName();
-      writeIntakeFile(path, file);
-      Probe::intakeFileList(*converter).append(path);
-      for (const OdRcsWorkPoint& p : file) {
-        extents.addPoint(OdGePoint3d(p.x, p.y, p.z));
-        lowest = std::min(lowest, p.intensity);
-        highest = std::max(highest, p.intensity);
-      }
-    }
-    Probe::setExtents(*converter, extents);
-    Probe::setIntensityRange(*converter, lowest, highest);
-    return converter;
+    return odrcsConverterOverIntake(files, settings);
   }
 
   void expectSameTree(const OdRcsNodeOfMainOctree& a, const OdRcsNodeOfMainOctree& b) {

@@ -118,27 +118,8 @@ class SharedFilesTest : public VoxelInTempFolder {
     VoxelInTempFolder::SetUp();
   }
 
-  // A converter over its own copy of the intake files, with the extents and intensity range that
-  // intake would have found for them.
-  std::unique_ptr<OdPointCloudConverterImpl> converterOver(const std::vector<Points>& files) {
-    std::unique_ptr<OdPointCloudConverterImpl> converter(
-        new OdPointCloudConverterImpl(OdPointCloudDataSourcePtr(), OdRcsWriteSettingsPtr(new OdRcsWriteSettings)));
-    OdGeExtents3d extents;
-    float lowest = 999999.0f;
-    float highest = -999999.0f;
-    for (const Points& file : files) {
-      const OdString path = odrcsNewTempFileName();
-      writeIntakeFile(path, file);
-      Probe::intakeFileList(*converter).append(path);
-      for (const OdRcsWorkPoint& p : file) {
-        extents.addPoint(OdGePoint3d(p.x, p.y, p.z));
-        lowest = std::min(lowest, p.intensity);
-        highest = std::max(highest, p.intensity);
-      }
-    }
-    Probe::setExtents(*converter, extents);
-    Probe::setIntensityRange(*converter, lowest, highest);
-    return converter;
+  static std::unique_ptr<OdPointCloudConverterImpl> converterOver(const std::vector<Points>& files) {
+    return odrcsConverterOverIntake(files, OdRcsWriteSettingsPtr(new OdRcsWriteSettings));
   }
 
   static std::vector<const OdRcsNodeOfMainOctree*> voxelsOf(const OdPointCloudConverterImpl& converter) {
