@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LasSampleWriter.h"
@@ -42,7 +42,6 @@ constexpr gid_t kUnprivilegedGroup = 65534;
 // Exit codes of a child that could not become the program.
 constexpr int kChildSetupFailed = 120;
 constexpr int kChildExecFailed = 121;
-constexpr int kChildNotTraceable = 123;
 
 inline std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,7 +69,7 @@ struct ChildLimits {
   rlim_t addressSpaceCap = RLIM_INFINITY;
   ChildStdout stdoutKind = ChildStdout::kFile;
   bool unprivileged = false;           // run as kUnprivilegedUser when the tests run as root
-  bool traced = false;                 // stops at its start for the parent to trace (ptrace)
+  std::vector<std::pair<std::string, std::string>> environment;  // set for the program, beside the inherited
   std::string program = VX_VELTRAX_PATH;
 };
 
@@ -136,8 +135,8 @@ class VeltraxChild {
     if (limits.unprivileged && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0))
       ::_exit(kChildSetupFailed);
-    if (limits.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kChildNotTraceable);
     if (!limits.tempDir.empty()) ::setenv("TMPDIR", limits.tempDir.c_str(), 1);
+    for (const auto& variable : limits.environment) ::setenv(variable.first.c_str(), variable.second.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(limits.program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -3,10 +3,9 @@
 // on a stop request that comes once the scan is in place. Each run has a temporary folder of its own.
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,65 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A stop request that comes once the scan has taken the output's place ends a run that has
-// succeeded: it removes what is left and ends with 0. The program is traced and the signal sent the
-// moment its rename over the output returns, before it goes on.
-class TemporaryFilesStoppedAfterRename : public ProgramRuns, public ::testing::WithParamInterface<int> {
- protected:
-  // Follows the traced child's main thread (where the scan is written) from system call to system
-  // call, and signals the process as the first successful rename returns; then lets it go on
-  // untraced. False when no rename came.
-  static bool signalAfterRename(pid_t child, int signal) {
-#if defined(__x86_64__)
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // stopped at its start
-    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    bool entering = true;
-    long call = -1;
-    int pass = 0;
-    for (;;) {
-      if (::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass))) != 0) return false;
-      pass = 0;
-      if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
-      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-        pass = WSTOPSIG(status);  // a signal of its own, delivered as it would have been
-        continue;
-      }
-      user_regs_struct registers{};
-      ::ptrace(PTRACE_GETREGS, child, nullptr, &registers);
-      if (entering) {
-        call = static_cast<long>(registers.orig_rax);
-      } else if ((call == SYS_rename || call == SYS_renameat || call == SYS_renameat2) &&
-                 static_cast<long>(registers.rax) == 0) {
-        ::kill(child, signal);
-        ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
-        return true;
-      }
-      entering = !entering;
-    }
-#else
-    (void)child;
-    (void)signal;
-    return false;
-#endif
-  }
-};
+// succeeded: it removes what is left and ends with 0, without the Done line of a run that went on.
+// The signal comes from inside the program, as its rename over the output has returned.
+class TemporaryFilesStoppedAfterRename : public ProgramRuns, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TemporaryFilesStoppedAfterRename, ends_the_run_as_the_success_it_is) {
-#if !defined(__x86_64__)
-  GTEST_SKIP() << "the trace reads the system call from x86-64 registers";
-#endif
   const std::string input = writeGrid("scan.las", 50000);
   const std::string output = at("out.rcs");
   ChildLimits limits;
-  limits.traced = true;
-  VeltraxChild child = start({input, output}, limits);
-  const bool renamed = signalAfterRename(child.pid(), GetParam());
-  const ChildRun r = child.finish();
-  if (r.exitCode == kChildNotTraceable) GTEST_SKIP() << "this system lets no process trace its child";
-  ASSERT_TRUE(renamed) << "the program ended without renaming a scan into place: " << r.err;
+  // The sanitizers' run time would otherwise refuse a library loaded ahead of it.
+  const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  limits.environment = {{"LD_PRELOAD", VX_SIGNAL_AFTER_RENAME_LIBRARY},
+                        {"VX_SIGNAL_AFTER_RENAME", std::to_string(GetParam())},
+                        {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0"}};
+  const ChildRun r = run({input, output}, limits);
   ASSERT_FALSE(r.timedOut);
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
-  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "") << "the request ends the run before it says more";
   EXPECT_EQ(shapeOf(output).points, 50000u);
   EXPECT_EQ(tempFiles(), std::vector<std::string>{});
   EXPECT_EQ(workFiles(), (std::vector<std::string>{"out.rcs", "scan.las"}));

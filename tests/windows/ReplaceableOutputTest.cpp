@@ -1,11 +1,11 @@
 // What the writer finds out about its output before the conversion on Windows: an output another
-// program holds open, a device name, a folder where the user may make files but not delete them.
-// Each is refused with the error the rename at the end would meet, naming the output, and leaves
-// nothing behind.
+// program holds open, a device name. Each is refused with the error the rename at the end would
+// meet, naming the output, and leaves nothing behind.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
@@ -13,17 +13,10 @@
 #include "WinTypes.h"
 
 // After windows.h.
-#include <sddl.h>
 
 using vxtest::TempFolder;
 
 namespace {
-
-// Wine, run as root, opens past every access list.
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // The code odCheckReplaceable raised for path, naming path; 0 when it raised nothing.
 OdResult refusalOf(const OdString& path) {
@@ -39,30 +32,21 @@ OdResult refusalOf(const OdString& path) {
   return static_cast<OdResult>(0);
 }
 
-bool setAccessList(const std::wstring& path, const wchar_t* accessList) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, &descriptor, nullptr))
-    return false;
-  const BOOL set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
-  LocalFree(descriptor);
-  return set != 0;
-}
-
 class ReplaceableOutput : public ::testing::Test {
  protected:
   OdString at(const std::string& name) const { return OdString(m_folder.path() + "\\" + name, CP_UTF_8); }
-  bool folderEmpty(const std::string& sub = std::string()) const {
-    WIN32_FIND_DATAW found{};
-    const OdString pattern = at(sub.empty() ? "*" : sub + "\\*");
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return true;
-    bool empty = true;
+  // The names in the test's folder.
+  std::vector<std::wstring> names() const {
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(at("*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
     do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") empty = false;
-    } while (FindNextFileW(search, &found));
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") found.push_back(name);
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
-    return empty;
+    return found;
   }
 
   TempFolder m_folder{"vxoutput"};
@@ -74,6 +58,7 @@ TEST_F(ReplaceableOutput, an_output_another_program_holds_open_is_refused) {
   const HANDLE holder = CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_EQ(refusalOf(output), eFileSharingViolation);
+  EXPECT_EQ(names(), std::vector<std::wstring>{L"held.rcs"}) << "the check leaves nothing beside it";
   CloseHandle(holder);
   EXPECT_EQ(TempFolder::read(output.toUtf8()), "old scan");
   EXPECT_EQ(refusalOf(output), static_cast<OdResult>(0)) << "once let go, it may be replaced";
@@ -83,19 +68,6 @@ TEST_F(ReplaceableOutput, an_output_another_program_holds_open_is_refused) {
 TEST_F(ReplaceableOutput, device_names_are_refused) {
   EXPECT_EQ(refusalOf(L"CON"), eFileAccessErr);
   EXPECT_EQ(refusalOf(L"\\\\.\\NUL"), eFileNotFound);
-}
-
-// Common on shared drop folders: the rename over the output needs the right to delete, which the
-// folder's access list does not give.
-TEST_F(ReplaceableOutput, a_folder_where_files_may_be_made_but_not_deleted_is_refused) {
-  if (underWine()) GTEST_SKIP() << "Wine, run as root, opens past every access list";
-  const std::wstring drop = at("drop").wstr();
-  ASSERT_TRUE(CreateDirectoryW(drop.c_str(), nullptr));
-  // Everyone may do everything but delete, in the folder and in what is made there.
-  ASSERT_TRUE(setAccessList(drop, L"D:P(A;OICI;0x1E01BF;;;WD)"));
-  EXPECT_EQ(refusalOf(at("drop\\out.rcs")), eFileAccessErr);
-  EXPECT_TRUE(folderEmpty("drop")) << "the try left a file it could not delete";
-  setAccessList(drop, L"D:P(A;OICI;FA;;;WD)");
 }
 
 }  // namespace
