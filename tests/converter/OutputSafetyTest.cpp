@@ -233,8 +233,6 @@ class OutputSafetyRefused : public OutputSafety, public ::testing::WithParamInte
 
 TEST_P(OutputSafetyRefused, before_the_input_is_read) {
   const RefusalCase& c = GetParam();
-  if (c.output == RefusedOutput::kOthersFileInStickyFolder && ::geteuid() != 0)
-    GTEST_SKIP() << "another user's file can be made only by the superuser";
   vxtest::TempFolder::write(at("input.las"), "this is no LAS file");
   ChildLimits limits;
   const std::string output = prepare(c.output, limits);
@@ -249,48 +247,46 @@ TEST_P(OutputSafetyRefused, before_the_input_is_read) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, OutputSafetyRefused,
-    ::testing::Values(RefusalCase{"missing_folder", RefusedOutput::kMissingFolder, "File not found"},
-                      RefusalCase{"trailing_slash", RefusedOutput::kTrailingSlash, "File not found"},
-                      RefusalCase{"trailing_slash_after_a_file", RefusedOutput::kTrailingSlashAfterFile, "File not found"},
-                      RefusalCase{"name_too_long", RefusedOutput::kNameTooLong, "Can't open file"},
-                      RefusalCase{"folder_not_writable", RefusedOutput::kFolderNotWritable, "File access error"},
-                      RefusalCase{"file_write_protected", RefusedOutput::kFileWriteProtected, "File access error"},
-                      RefusalCase{"others_file_in_a_sticky_folder", RefusedOutput::kOthersFileInStickyFolder,
-                                  "File access error"},
-                      RefusalCase{"standard_output_closed", RefusedOutput::kStandardOutputClosed, ""}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+// Another user's file can be made only by the superuser: that case is in the table only when the
+// tests run as the superuser, as tools/test.sh runs them.
+std::vector<RefusalCase> refusalCases() {
+  std::vector<RefusalCase> cases = {
+      RefusalCase{"missing_folder", RefusedOutput::kMissingFolder, "File not found"},
+      RefusalCase{"trailing_slash", RefusedOutput::kTrailingSlash, "File not found"},
+      RefusalCase{"trailing_slash_after_a_file", RefusedOutput::kTrailingSlashAfterFile, "File not found"},
+      RefusalCase{"name_too_long", RefusedOutput::kNameTooLong, "Can't open file"},
+      RefusalCase{"folder_not_writable", RefusedOutput::kFolderNotWritable, "File access error"},
+      RefusalCase{"file_write_protected", RefusedOutput::kFileWriteProtected, "File access error"},
+      RefusalCase{"standard_output_closed", RefusedOutput::kStandardOutputClosed, ""}};
+  if (::geteuid() == 0)
+    cases.push_back(RefusalCase{"others_file_in_a_sticky_folder", RefusedOutput::kOthersFileInStickyFolder,
+                                "File access error"});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputSafetyRefused, ::testing::ValuesIn(refusalCases()),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // A scan is no program: whatever the file it replaces allowed, it never runs as its owner or group.
-TEST_F(OutputSafety, a_replaced_file_gives_the_scan_its_permissions_without_set_id_or_sticky_bits) {
+// It keeps the file's owner and group: the superuser replaces another user's file and gives it
+// back; anyone else replaces a file of their own.
+TEST_F(OutputSafety, a_replaced_file_gives_the_scan_its_owner_group_and_permissions_without_set_id_or_sticky_bits) {
   const std::string input = writeGrid("scan.las", 500);
   const std::string output = at("out.rcs");
   vxtest::TempFolder::write(output, "old");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(output.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+  }
   ASSERT_EQ(::chmod(output.c_str(), 07751), 0);
+  struct stat old {};
+  ASSERT_EQ(::stat(output.c_str(), &old), 0);
   const ChildRun r = run({input, output});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   struct stat info {};
   ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, old.st_uid);
+  EXPECT_EQ(info.st_gid, old.st_gid);
   EXPECT_EQ(info.st_mode & 07777, 0751u);
-  EXPECT_EQ(shapeOf(output).points, 500u);
-}
-
-// The superuser replacing a user's file gives the scan back to that user and group.
-TEST_F(OutputSafety, a_file_replaced_by_the_superuser_keeps_its_owner_and_group) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may replace another user's file and give it back";
-  const std::string input = writeGrid("scan.las", 500);
-  const std::string output = at("theirs.rcs");
-  vxtest::TempFolder::write(output, "their old scan");
-  ASSERT_EQ(::chown(output.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
-  ASSERT_EQ(::chmod(output.c_str(), 06755), 0);
-  const ChildRun r = run({input, output});
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  struct stat info {};
-  ASSERT_EQ(::stat(output.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, kUnprivilegedUser);
-  EXPECT_EQ(info.st_gid, kUnprivilegedGroup);
-  EXPECT_EQ(info.st_mode & 07777, 0755u) << "no set-user or set-group bit on a file of the superuser's making";
   EXPECT_EQ(shapeOf(output).points, 500u);
 }
 
@@ -306,18 +302,26 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// Converts input to out.rcs under a memory limit far below what a lying header's points would take.
+class OutputSafetyLying : public OutputSafety {
+ protected:
+  ChildRun convertWithinHonestMemory(const std::string& input) {
+    ChildLimits limits;
+    // The sanitizer's shadow memory does not fit under the cap; its own allocator then reports any
+    // reservation for the promised points instead.
+    if (!kAddressSanitizer) limits.addressSpaceCap = rlim_t{2} << 30;
+    return run({input, at("out.rcs")}, limits);
+  }
+};
+
 // A header that promises more points than the file can hold says so and converts the points that
 // are there, under a memory limit far below what the promised points would take.
-class OutputSafetyLyingCount : public OutputSafety, public ::testing::WithParamInterface<std::uint32_t> {};
+class OutputSafetyLyingCount : public OutputSafetyLying, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(OutputSafetyLyingCount, says_why_and_converts_the_points_there) {
   const std::string input = writeGrid("lying.las", 300);
   veltrax::test::declarePointCount(input, GetParam());
-  ChildLimits limits;
-  // The sanitizer's shadow memory does not fit under the cap; its own allocator then reports any
-  // reservation for the promised points instead.
-  if (!kAddressSanitizer) limits.addressSpaceCap = rlim_t{2} << 30;
-  const ChildRun r = run({input, at("out.rcs")}, limits);
+  const ChildRun r = convertWithinHonestMemory(input);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   const std::string declared = std::to_string(GetParam());
@@ -331,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, OutputSafetyLyingCount, ::testing::Values(301u,
 // Point-wise compressed data without a chunk table states no count of its own: a header promising
 // far more points than its bytes could hold converts the points there, under the same memory limit
 // as the honest file, and the reader's line says where the data ended.
-class OutputSafetyLyingCompressedCount : public OutputSafety, public ::testing::WithParamInterface<std::uint64_t> {};
+class OutputSafetyLyingCompressedCount : public OutputSafetyLying, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(OutputSafetyLyingCompressedCount, converts_the_points_there_within_the_honest_memory) {
   constexpr std::uint64_t kHeld = 213093;  // compressor 1: one stream, no table
@@ -339,9 +343,7 @@ TEST_P(OutputSafetyLyingCompressedCount, converts_the_points_there_within_the_ho
   std::filesystem::copy_file(std::string(VX_LAS_FIXTURES) + "/TO_core_last_zoom.laz", input);
   std::filesystem::permissions(input, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   veltrax::test::declarePointCount(input, GetParam());
-  ChildLimits limits;
-  if (!kAddressSanitizer) limits.addressSpaceCap = rlim_t{2} << 30;
-  const ChildRun r = run({input, at("out.rcs")}, limits);
+  const ChildRun r = convertWithinHonestMemory(input);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   const std::string declared = std::to_string(GetParam());
