@@ -190,14 +190,19 @@ std::size_t OdRcsNodeOfMainOctree::encodeRecords(const OdRcsWorkPoint* points, c
   return at;
 }
 
-void OdRcsNodeOfMainOctree::recordsSharedAt(OdRcsSharedVoxelFiles& files, OdUInt64 first, OdUInt32 count) {
+OdRcsNodeOfMainOctree::SharedPart& OdRcsNodeOfMainOctree::sharedPart(OdRcsSharedVoxelFiles& files) {
   VoxelPart& voxel = voxelPart();
   if (!voxel.shared) {
     voxel.shared.reset(new (std::nothrow) SharedPart);
     if (!voxel.shared) throw OdError(eOutOfMemory);
-    voxel.shared->files = &files;
   }
-  SharedPart& shared = *voxel.shared;
+  voxel.shared->files = &files;
+  return *voxel.shared;
+}
+
+void OdRcsNodeOfMainOctree::recordsSharedAt(OdRcsSharedVoxelFiles& files, OdUInt64 first, OdUInt32 count) {
+  VoxelPart& voxel = voxelPart();
+  SharedPart& shared = sharedPart(files);
   const OdRcsRecordRun run{first, count};
   if (shared.firstRun.count == 0) {
     shared.firstRun = run;
@@ -260,15 +265,10 @@ OdStreamBufPtr OdRcsNodeOfMainOctree::releaseRecords() {
 }
 
 void OdRcsNodeOfMainOctree::shareData(OdRcsSharedVoxelFiles& files, const OdRcsDataPlace& place) {
-  VoxelPart& voxel = voxelPart();
-  if (!voxel.shared) {
-    voxel.shared.reset(new (std::nothrow) SharedPart);
-    if (!voxel.shared) throw OdError(eOutOfMemory);
-  }
-  voxel.shared->files = &files;
-  voxel.shared->dataShared = true;
-  voxel.shared->data = place;
-  voxel.filePath = OdString();
+  SharedPart& shared = sharedPart(files);
+  shared.dataShared = true;
+  shared.data = place;
+  voxelPart().filePath = OdString();
 }
 
 void OdRcsNodeOfMainOctree::holdData(std::vector<OdUInt8>&& data) {

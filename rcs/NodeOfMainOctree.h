@@ -146,6 +146,8 @@ class OdRcsNodeOfMainOctree : public OdRcsOctreeNode {
     std::unique_ptr<std::vector<OdUInt8>> heldData;
     std::unique_ptr<SharedPart> shared;
   };
+  // The voxel's shared part, made when first needed, in files.
+  SharedPart& sharedPart(OdRcsSharedVoxelFiles& files);
   // Reads the shared runs' first count records into out.
   void readSharedRecords(OdRcsWorkPoint* out, OdUInt64 count) const;
   VoxelPart& voxelPart();

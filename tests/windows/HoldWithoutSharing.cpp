@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "UntilInputEnds.h"
 #include "WinTypes.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -15,13 +16,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "cannot hold the file (system error %lu)\n", GetLastError());
     return 1;
   }
-  std::puts("held");
-  std::fflush(stdout);
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  char byte = 0;
-  DWORD got = 0;
-  while (ReadFile(input, &byte, 1, &got, nullptr) && got == 1) {
-  }
+  sayAndWaitForInputEnd("held");
   CloseHandle(file);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "FileHandle.h"
 #include "SystemServices.h"
 #include "TempFileRegistry.h"
+#include "UntilInputEnds.h"
 #include "WinTypes.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -21,12 +22,6 @@ int wmain(int argc, wchar_t** argv) {
     const OdFileHandle file = OdFileHandle::open(path, kFileWrite, kShareReadWrite, kCreateAlways);
     if (!file.writeAt("scratch", 7, 0)) return 1;
   }
-  std::puts("made");
-  std::fflush(stdout);
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  char byte = 0;
-  DWORD got = 0;
-  while (ReadFile(input, &byte, 1, &got, nullptr) && got == 1) {
-  }
+  sayAndWaitForInputEnd("made");
   return 0;
 }
