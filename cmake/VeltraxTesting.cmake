@@ -13,6 +13,7 @@ function(vx_add_test name)
   add_executable(${name} ${VX_SOURCES})
   target_link_libraries(${name} PRIVATE ${VX_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+  vx_use_leak_suppressions(${name})
   target_compile_definitions(${name} PRIVATE
     VX_LAS_FIXTURES="${VX_LAS_FIXTURES}"
     VX_BINARY_DIR="${PROJECT_BINARY_DIR}")
