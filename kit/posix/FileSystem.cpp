@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessList.h"
 #include "FileShareTable.h"
 #include "OdErrorTypes.h"
 #include "TempFileRegistry.h"
@@ -111,14 +113,44 @@ OdString odFolderOfPath(const OdString& path) {
 
 namespace {
 
+// The file's access list into list, empty when it has none; false when the system cannot say.
+bool readAccessList(const std::string& path, std::vector<char>& list) {
+  list.clear();
+  for (;;) {
+    const ssize_t size = ::getxattr(path.c_str(), kOdAccessListAttribute, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t read = ::getxattr(path.c_str(), kOdAccessListAttribute, list.data(), list.size());
+    if (read >= 0) {
+      list.resize(static_cast<std::size_t>(read));
+      return true;
+    }
+    if (errno != ERANGE) {  // ERANGE: the list grew between the two calls
+      list.clear();
+      return false;
+    }
+  }
+}
+
 // The replaced file's owner and group stay where the process may set them (the superuser always;
-// others their own groups), and its permissions carry over, as when it was rewritten in place; a
-// scan is no program, so no set-user, set-group or sticky bit comes with them.
+// others their own groups), and its permissions carry over, as when it was rewritten in place: its
+// access list whole, named users and groups and mask. A scan is no program, so no set-user,
+// set-group or sticky bit comes with them.
 void takeOwnerAndModeOf(const std::string& replaced, const std::string& source) {
   struct stat info {};
   if (::stat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // First, as a change of owner may clear permission bits.
   if (::chown(source.c_str(), info.st_uid, info.st_gid) != 0) (void)::chown(source.c_str(), static_cast<uid_t>(-1), info.st_gid);
-  ::chmod(source.c_str(), info.st_mode & 0777);
+  std::vector<char> list;
+  const bool known = readAccessList(replaced, list);
+  // The list sets the owner, mask and other bits of the mode itself.
+  if (!list.empty() && ::setxattr(source.c_str(), kOdAccessListAttribute, list.data(), list.size(), 0) == 0) return;
+  // Else no list inherited from the folder may grant more than the replaced file did.
+  (void)::removexattr(source.c_str(), kOdAccessListAttribute);
+  // A list that cannot be carried gives way to the bits it grants the owner, owning group and
+  // others; one that could not be read or is not understood here, to none for the group.
+  const mode_t mode = known && list.empty() ? info.st_mode & 0777 : odAccessListModeBits(list).value_or(info.st_mode & 0707);
+  ::chmod(source.c_str(), mode);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessLists.h"
 #include "LasHeaderPatch.h"
 #include "ProgramChild.h"
 
@@ -287,6 +288,35 @@ TEST_F(OutputSafety, a_replaced_file_gives_the_scan_its_owner_group_and_permissi
   EXPECT_EQ(info.st_uid, old.st_uid);
   EXPECT_EQ(info.st_gid, old.st_gid);
   EXPECT_EQ(info.st_mode & 07777, 0751u);
+  EXPECT_EQ(shapeOf(output).points, 500u);
+}
+
+// The replaced file's access list comes whole, as its owner converts over it: the named user and
+// group keep their rights, and the owning group gains none from the mask.
+TEST_F(OutputSafety, a_replaced_files_access_list_carries_over_to_the_scan_whole) {
+  using Tag = OdAccessListTag;
+  const std::string input = writeGrid("scan.las", 500);
+  const std::string output = at("out.rcs");
+  vxtest::TempFolder::write(output, "old");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(output.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+  }
+  const std::vector<char> list = vxtest::accessListBlob({{Tag::kUserObj, 6}, {Tag::kUser, 6, 1234}, {Tag::kGroupObj, 4},
+                                                         {Tag::kGroup, 6, 2345}, {Tag::kMask, 6}, {Tag::kOther, 0}});
+  const int refused = vxtest::setAccessList(output, list);
+  if (refused == EOPNOTSUPP) GTEST_SKIP() << "the test folder's file system keeps no access lists";
+  ASSERT_EQ(refused, 0);
+  struct stat old {};
+  ASSERT_EQ(::stat(output.c_str(), &old), 0);
+  ChildLimits limits;
+  limits.unprivileged = true;
+  const ChildRun r = run({input, output}, limits);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(vxtest::accessListOf(output), list);
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, old.st_uid);
+  EXPECT_EQ(info.st_mode & 07777, 0660u) << "the group bits show the mask";
   EXPECT_EQ(shapeOf(output).points, 500u);
 }
 
