@@ -24,10 +24,12 @@ class OdFileHandle {
 
   // The file's size in bytes; false when the system cannot tell.
   bool size(OdUInt64& bytes) const;
-  // Reads up to count bytes at position, fewer only at the end of the file; -1 on failure.
-  OdInt64 readAt(void* buffer, std::size_t count, OdUInt64 position) const;
-  // Writes all count bytes at position; false on failure.
-  bool writeAt(const void* buffer, std::size_t count, OdUInt64 position) const;
+  // Reads up to count bytes at position, fewer only at the end of the file; -1 on failure, with
+  // the system's reason in reason.
+  OdInt64 readAt(void* buffer, std::size_t count, OdUInt64 position, OdString& reason) const;
+  // Writes all count bytes at position; false on failure (a full disk, a file size limit), with
+  // the system's reason in reason.
+  bool writeAt(const void* buffer, std::size_t count, OdUInt64 position, OdString& reason) const;
 
  private:
   struct Native;

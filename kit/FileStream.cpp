@@ -89,13 +89,15 @@ void OdFileStream::restartBufferAt(OdUInt64 position) {
 }
 
 std::size_t OdFileStream::readAt(OdUInt8* buffer, std::size_t count, OdUInt64 position) {
-  const OdInt64 got = m_handle.readAt(buffer, count, position);
-  if (got < 0) throw OdError_FileException(eFileReadError, m_path);
+  OdString reason;
+  const OdInt64 got = m_handle.readAt(buffer, count, position, reason);
+  if (got < 0) throw OdError_FileException(eFileReadError, m_path, reason);
   return static_cast<std::size_t>(got);
 }
 
 void OdFileStream::writeAt(const OdUInt8* buffer, std::size_t count, OdUInt64 position) {
-  if (!m_handle.writeAt(buffer, count, position)) throw OdError_FileException(eFileWriteError, m_path);
+  OdString reason;
+  if (!m_handle.writeAt(buffer, count, position, reason)) throw OdError_FileException(eFileWriteError, m_path, reason);
 }
 
 OdUInt8 OdFileStream::getByte() {

@@ -5,7 +5,7 @@
 
 class OdRxClass;
 
-// A file or module that does not exist; the description names it.
+// A file or module that does not exist; the description names it (a scratch file as below).
 class OdError_FileNotFound : public OdError {
  public:
   explicit OdError_FileNotFound(const OdString& fileName);
@@ -16,7 +16,9 @@ class OdError_FileNotFound : public OdError {
 };
 
 // Any other file failure (no name, access, sharing, open, read, write); names the file, and
-// after it, in parentheses, the system's reason when the code alone does not say it.
+// after it, in parentheses, the system's reason when the code alone does not say it. A scratch
+// file of the run (TempFileRegistry.h) is gone by the time the message is read: the description
+// then says what it was and names its folder.
 class OdError_FileException : public OdError {
  public:
   OdError_FileException(OdResult code, const OdString& fileName, const OdString& reason = OdString());

@@ -19,6 +19,9 @@ OdString temporaryFolder();
 // exists, so that a message can say which folder is missing; empty when the system names none.
 OdString namedTemporaryFolder();
 
+// The system's own words for one of its error codes (errno; GetLastError's), as a message's reason.
+OdString systemErrorText(OdUInt32 code);
+
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 

@@ -1,5 +1,6 @@
 #include "LasFile.h"
 
+#include <string>
 #include <utility>
 
 namespace las {
@@ -16,6 +17,14 @@ LasFile& LasFile::operator=(LasFile&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
+}
+
+std::string LasFile::shrinkingReason() const {
+  const std::string opened = std::to_string(size_);
+  uint64_t now = 0;
+  const std::string said = "the file became shorter while it was read (it ";
+  if (!sizeNow(now)) return said + "was " + opened + " bytes long when it was opened)";
+  return said + "is now " + std::to_string(now) + " bytes long, " + opened + " when it was opened)";
 }
 
 }  // namespace las

@@ -21,7 +21,12 @@ class LasFile {
   bool open(const std::string& path, std::string& error);
   void close();
   bool isOpen() const { return file_ != kNoFile; }
+  // The size when it was opened.
   uint64_t size() const { return size_; }
+  // The size now, which another program may have changed; false when the system cannot tell.
+  bool sizeNow(uint64_t& bytes) const;
+  // Why a read found fewer bytes than size() promised: the file became shorter while it was read.
+  std::string shrinkingReason() const;
 
   // Reads up to n bytes at offset, fewer only at the end of the file.
   // Returns the count read, or -1 with the reason in error.

@@ -23,10 +23,7 @@ size_t PlainRecordSource::nextRecords(const uint8_t*& first) {
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), end_ - position_));
   const int64_t got = file_.readAt(position_, buffer_.data(), wanted, error_);
   // The bytes were there when the file was opened.
-  if (got >= 0 && static_cast<size_t>(got) < wanted) {
-    error_ = "the file became shorter while it was read (it ends at byte " +
-             std::to_string(position_ + static_cast<uint64_t>(got)) + " of " + std::to_string(file_.size()) + ")";
-  }
+  if (got >= 0 && static_cast<size_t>(got) < wanted) error_ = file_.shrinkingReason();
   if (got < 0 || static_cast<size_t>(got) < wanted) {
     readFailed_ = true;
     position_ = end_;

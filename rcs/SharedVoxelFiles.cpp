@@ -37,13 +37,16 @@ std::unique_ptr<OdFileHandle> openHandle(const OdString& path, OdUInt32 creation
 
 void writeAll(const OdFileHandle& handle, const OdString& path, const void* bytes, std::size_t count,
               OdUInt64 position) {
-  if (count > 0 && !handle.writeAt(bytes, count, position)) throw OdError_FileException(eFileWriteError, path);
+  OdString reason;
+  if (count > 0 && !handle.writeAt(bytes, count, position, reason))
+    throw OdError_FileException(eFileWriteError, path, reason);
 }
 
 // Reads exactly count bytes; a file that ends first raises OdError(eEndOfFile).
 void readAll(const OdFileHandle& handle, const OdString& path, void* bytes, std::size_t count, OdUInt64 position) {
-  const OdInt64 got = handle.readAt(bytes, count, position);
-  if (got < 0) throw OdError_FileException(eFileReadError, path);
+  OdString reason;
+  const OdInt64 got = handle.readAt(bytes, count, position, reason);
+  if (got < 0) throw OdError_FileException(eFileReadError, path, reason);
   if (static_cast<std::size_t>(got) < count) throw OdError(eEndOfFile);
 }
 

@@ -11,6 +11,7 @@
 
 #include "FileShareTable.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "SystemServices.h"
 #include "TempFileRegistry.h"
 
@@ -164,13 +165,14 @@ bool OdFileHandle::size(OdUInt64& bytes) const {
   return true;
 }
 
-OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position) const {
+OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position, OdString& reason) const {
   auto* out = static_cast<OdUInt8*>(buffer);
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(m_native->fd, out + done, count - done, static_cast<off_t>(position + done));
     if (got < 0) {
       if (errno == EINTR) continue;
+      reason = odos::systemErrorText(errno);
       return -1;
     }
     if (got == 0) break;
@@ -179,13 +181,14 @@ OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position)
   return static_cast<OdInt64>(done);
 }
 
-bool OdFileHandle::writeAt(const void* buffer, std::size_t count, OdUInt64 position) const {
+bool OdFileHandle::writeAt(const void* buffer, std::size_t count, OdUInt64 position, OdString& reason) const {
   const auto* in = static_cast<const OdUInt8*>(buffer);
   std::size_t done = 0;
   while (done < count) {
     const ssize_t put = ::pwrite(m_native->fd, in + done, count - done, static_cast<off_t>(position + done));
     if (put < 0) {
       if (errno == EINTR) continue;
+      reason = odos::systemErrorText(errno);
       return false;
     }
     done += static_cast<std::size_t>(put);

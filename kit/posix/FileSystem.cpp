@@ -14,6 +14,7 @@
 #include "AccessList.h"
 #include "FileShareTable.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "TempFileRegistry.h"
 
 namespace {
@@ -22,13 +23,14 @@ bool statOf(const OdString& path, struct stat& info) {
   return !path.isEmpty() && ::stat(path.toUtf8().c_str(), &info) == 0;
 }
 
-// fsync of a file or folder by name; a failure to open it is no failure to sync.
-bool syncByName(const std::string& nativePath, int flags) {
+// fsync of a file or folder by name: 0, or the system's error number (a full disk, a failing
+// device). A failure to open it is no failure to sync.
+int syncByName(const std::string& nativePath, int flags) {
   const int fd = ::open(nativePath.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a file system that cannot sync
+  if (fd < 0) return 0;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
-  return synced;
+  return error == EINVAL ? 0 : error;  // EINVAL: a file system that cannot sync
 }
 
 // As many links as the system itself follows before it calls it a loop.
@@ -160,11 +162,17 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   const std::string to = target.toUtf8();
   takeOwnerAndModeOf(to, from);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
-  if (!syncByName(from, O_RDONLY)) throw OdError_FileException(eFileWriteError, target);
+  const int syncError = syncByName(from, O_RDONLY);
+  if (syncError != 0) throw OdError_FileException(eFileWriteError, target, odos::systemErrorText(syncError));
   {
     // One step for a stop request: the result is either not yet in place or in place and known so.
     const std::lock_guard<std::mutex> lock(OdFileShareTable::instance().mutex());
-    if (::rename(from.c_str(), to.c_str()) != 0) throw OdError_FileException(replaceErrorCode(errno), target);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      const int error = errno;
+      const OdResult code = replaceErrorCode(error);
+      // A full disk, a failing device: the kit's message alone would not say what happened.
+      throw OdError_FileException(code, target, code == eFileAccessErr ? OdString() : odos::systemErrorText(error));
+    }
     odTempFileCommitted(from);
   }
   const OdString folder = odFolderOfPath(target);

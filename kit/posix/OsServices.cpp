@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "OdError.h"
@@ -44,6 +45,8 @@ OdString temporaryFolder() {
   if (dir.back() != '/') dir += '/';
   return OdString(dir, CP_UTF_8);
 }
+
+OdString systemErrorText(OdUInt32 code) { return OdString(std::strerror(static_cast<int>(code)), CP_UTF_8); }
 
 void fillRandom(void* bytes, std::size_t count) {
   auto* out = static_cast<OdUInt8*>(bytes);

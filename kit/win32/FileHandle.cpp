@@ -9,6 +9,7 @@
 
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "SystemPath.h"
 #include "SystemServices.h"
 #include "TempFileRegistry.h"
@@ -47,7 +48,7 @@ static_assert(kCreateNew == CREATE_NEW && kCreateAlways == CREATE_ALWAYS && kOpe
       throw OdError_FileException(eFileSharingViolation, path);
     default:
       // A network failure, a name the system refuses: the system says which.
-      throw OdError_FileException(eCantOpenFile, path, OdString(SystemErrorText(error), CP_UTF_8));
+      throw OdError_FileException(eCantOpenFile, path, odos::systemErrorText(error));
   }
 }
 
@@ -142,7 +143,7 @@ bool OdFileHandle::size(OdUInt64& bytes) const {
   return true;
 }
 
-OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position) const {
+OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position, OdString& reason) const {
   auto* out = static_cast<OdUInt8*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -150,7 +151,9 @@ OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position)
     DWORD got = 0;
     const DWORD ask = static_cast<DWORD>(std::min(count - done, kLargestTransfer));
     if (!ReadFile(m_native->handle, out + done, ask, &got, &where)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      reason = odos::systemErrorText(error);
       return -1;
     }
     if (got == 0) break;
@@ -159,14 +162,19 @@ OdInt64 OdFileHandle::readAt(void* buffer, std::size_t count, OdUInt64 position)
   return static_cast<OdInt64>(done);
 }
 
-bool OdFileHandle::writeAt(const void* buffer, std::size_t count, OdUInt64 position) const {
+bool OdFileHandle::writeAt(const void* buffer, std::size_t count, OdUInt64 position, OdString& reason) const {
   const auto* in = static_cast<const OdUInt8*>(buffer);
   std::size_t done = 0;
   while (done < count) {
     OVERLAPPED where = at(position + done);
     DWORD put = 0;
     const DWORD ask = static_cast<DWORD>(std::min(count - done, kLargestTransfer));
-    if (!WriteFile(m_native->handle, in + done, ask, &put, &where) || put == 0) return false;
+    const bool written = WriteFile(m_native->handle, in + done, ask, &put, &where) != FALSE;
+    if (!written || put == 0) {
+      // A device that takes no byte and names no error has failed the write all the same.
+      reason = odos::systemErrorText(written ? ERROR_WRITE_FAULT : GetLastError());
+      return false;
+    }
     done += put;
   }
   return true;

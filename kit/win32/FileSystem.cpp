@@ -8,6 +8,7 @@
 
 #include "AccessRules.h"
 #include "OdErrorTypes.h"
+#include "OsServices.h"
 #include "SymbolicLink.h"
 #include "SystemPath.h"
 #include "TempFileRegistry.h"
@@ -111,11 +112,12 @@ OdResult replaceErrorCode(DWORD error, const std::wstring& target) {
   }
 }
 
-// Flushes a file's data by name; a failure to open it is no failure to flush.
-bool flushByName(const OdString& path) {
+// Flushes a file's data by name: ERROR_SUCCESS, or the system's error code (a full disk, a lost
+// network share). A failure to open it is no failure to flush.
+DWORD flushByName(const OdString& path) {
   const Handle file(CreateFileW(systemPathOf(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  return !file.valid() || FlushFileBuffers(file.get()) != 0;
+  return !file.valid() || FlushFileBuffers(file.get()) != 0 ? ERROR_SUCCESS : GetLastError();
 }
 
 // The replaced file's access rules and attributes carry over, as when it was rewritten in place.
@@ -199,13 +201,15 @@ void odReplaceFile(const OdString& source, const OdString& target) {
   const std::wstring to = systemPathOf(target);
   takePermissionsOf(to, from);
   // Data first, then the name: after a crash the target is the old file or the whole new one.
-  if (!flushByName(source)) throw OdError_FileException(eFileWriteError, target);
+  const DWORD flushError = flushByName(source);
+  if (flushError != ERROR_SUCCESS)
+    throw OdError_FileException(eFileWriteError, target, odos::systemErrorText(flushError));
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     const OdResult code = replaceErrorCode(error, to);
     // A full disk, a lost network share: the kit's message alone would not say what happened.
     const bool saysWhy = code == eFileAccessErr || code == eFileSharingViolation;
-    throw OdError_FileException(code, target, saysWhy ? OdString() : OdString(SystemErrorText(error), CP_UTF_8));
+    throw OdError_FileException(code, target, saysWhy ? OdString() : odos::systemErrorText(error));
   }
   odTempFileCommitted(source.toUtf8());
 }

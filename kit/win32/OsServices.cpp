@@ -87,6 +87,8 @@ OdString temporaryFolder() {
   return OdString(folder);
 }
 
+OdString systemErrorText(OdUInt32 code) { return OdString(SystemErrorText(code), CP_UTF_8); }
+
 void fillRandom(void* bytes, std::size_t count) {
   auto* out = static_cast<OdUInt8*>(bytes);
   while (count > 0) {

@@ -18,12 +18,8 @@ void LazFile::read(uint64_t offset, size_t n, uint8_t* into) const {
   std::string problem;
   const int64_t read = file_.readAt(offset, into, n, problem);
   if (read >= 0 && static_cast<uint64_t>(read) == n) return;
-  const uint64_t got = read < 0 ? 0 : static_cast<uint64_t>(read);
   readFailed_.store(true, std::memory_order_relaxed);
-  if (problem.empty()) {
-    problem = "the file became shorter while it was read (it ends at byte " + std::to_string(offset + got) +
-              " of " + std::to_string(size) + ")";
-  }
+  if (problem.empty()) problem = file_.shrinkingReason();
   throw LazError(problem);
 }
 

@@ -37,6 +37,13 @@ void LasFile::close() {
   size_ = 0;
 }
 
+bool LasFile::sizeNow(uint64_t& bytes) const {
+  struct stat info {};
+  if (file_ == kNoFile || ::fstat(static_cast<int>(file_), &info) != 0) return false;
+  bytes = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
 int64_t LasFile::readAt(uint64_t offset, void* buffer, size_t n, std::string& error) const {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;

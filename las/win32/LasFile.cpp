@@ -46,6 +46,13 @@ void LasFile::close() {
   size_ = 0;
 }
 
+bool LasFile::sizeNow(uint64_t& bytes) const {
+  LARGE_INTEGER size{};
+  if (file_ == kNoFile || !GetFileSizeEx(handleOf(file_), &size)) return false;
+  bytes = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
 int64_t LasFile::readAt(uint64_t offset, void* buffer, size_t n, std::string& error) const {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;

@@ -198,6 +198,7 @@ TEST(LazLoadingShrinking, a_file_cut_while_it_loads_fails_and_leaves_nothing) {
       lazgen::LazGenerator(std::string(VX_LAS_FIXTURES) + "/simple.laz").write(laz.path(), copies);
   const uint64_t chunkBytes = (made.chunkTablePosition - made.pointDataOffset - 8) / made.chunkCount;
   Cut cut{laz.path(), made.pointDataOffset + 8 + chunkBytes};
+  const uint64_t opened = std::filesystem::file_size(laz.path());
   const std::string output = laz.path() + ".rcs";
   const std::filesystem::path temp = std::filesystem::temp_directory_path();
   const auto listing = [&temp] {
@@ -222,7 +223,10 @@ TEST(LazLoadingShrinking, a_file_cut_while_it_loads_fails_and_leaves_nothing) {
   EXPECT_EQ(r.pointsRead, 0u);
   EXPECT_EQ(r.pointsConverted, 0u);
   EXPECT_EQ(said.find(laz.path() + ": "), 0u) << said;
-  EXPECT_NE(said.find("the file became shorter while it was read"), std::string::npos) << said;
+  EXPECT_NE(said.find("the file became shorter while it was read (it is now " + std::to_string(cut.keep) +
+                      " bytes long, " + std::to_string(opened) + " when it was opened)"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_EQ(listing(), before);

@@ -39,7 +39,7 @@ TEST_F(OutputSafety, failed_rewrite_leaves_the_previous_scan_byte_for_byte) {
   ASSERT_FALSE(r.timedOut);
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
   EXPECT_EQ(r.exitCode, -4);
-  EXPECT_EQ(r.out, "File write error: \"" + output + "\"\n");
+  EXPECT_EQ(r.out, "File write error: \"" + output + "\" (File too large)\n");
   EXPECT_EQ(r.err, "Error: RCS write failed\n");
   EXPECT_EQ(readAll(output), previous);
   EXPECT_EQ(workFiles(), (std::vector<std::string>{"big.las", "big.rcs", "out.rcs", "small.las"}));

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramChild.h"
@@ -31,7 +33,40 @@ struct FailureCase {
   const char* name;
   Failure failure;
   const char* reason;  // how the description on standard output starts; empty when none is seen
+  // The whole description, where the case pins it: <output> and <temp> stand for the run's output
+  // and temporary folder, <guid> for a temporary file's name.
+  const char* line = "";
 };
+
+std::string escapedForPattern(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// The case's line as a pattern of the run's paths.
+std::regex linePattern(const std::string& line, const std::string& output, const std::string& temp) {
+  const std::vector<std::pair<std::string, std::string>> holders = {
+      {"<output>", escapedForPattern(output)},
+      {"<temp>", escapedForPattern(temp)},
+      {"<guid>", "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"}};
+  std::string pattern;
+  for (std::size_t at = 0; at < line.size();) {
+    bool held = false;
+    for (const auto& holder : holders) {
+      if (line.compare(at, holder.first.size(), holder.first) != 0) continue;
+      pattern += holder.second;
+      at += holder.first.size();
+      held = true;
+      break;
+    }
+    if (!held) pattern += escapedForPattern(line.substr(at++, 1));
+  }
+  return std::regex(pattern);
+}
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
@@ -89,6 +124,9 @@ TEST_P(TemporaryFilesAfterFailure, are_all_removed) {
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
   EXPECT_EQ(r.exitCode, -4) << r.out << r.err;
   EXPECT_EQ(r.out.substr(0, std::string(c.reason).size()), c.reason) << r.out;
+  if (*c.line != '\0') {
+    EXPECT_TRUE(std::regex_match(r.out, linePattern(c.line, args.back(), tempDir()))) << r.out;
+  }
   const std::string errorLine = "Error: RCS write failed\n";
   ASSERT_GE(r.err.size(), errorLine.size());
   EXPECT_EQ(r.err.substr(r.err.size() - errorLine.size()), errorLine) << r.err;
@@ -102,9 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"output_write_protected", Failure::kOutputWriteProtected, "File access error"},
         FailureCase{"output_folder_missing", Failure::kOutputFolderMissing, "File not found"},
         FailureCase{"output_folder_read_only", Failure::kOutputFolderReadOnly, "File access error"},
-        FailureCase{"output_past_the_file_size_limit", Failure::kOutputPastFileSizeLimit, "File write error"},
+        FailureCase{"output_past_the_file_size_limit", Failure::kOutputPastFileSizeLimit, "File write error",
+                    "File write error: \"<output>\" (File too large)\n"},
         FailureCase{"temporary_files_past_the_file_size_limit", Failure::kTemporaryPastFileSizeLimit,
-                    "File write error"},
+                    "File write error",
+                    "File write error: \"<temp>/<guid>\" (File too large): a temporary file in the temporary "
+                    "folder \"<temp>/\"\n"},
         FailureCase{"one_point", Failure::kOnePoint, "Can't estimate average distance!"},
         FailureCase{"coordinates_out_of_range", Failure::kCoordinatesOutOfRange, "Scan bounds error!"},
         FailureCase{"standard_output_a_closed_pipe", Failure::kStandardOutputClosedPipe, ""},

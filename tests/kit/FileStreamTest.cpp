@@ -7,7 +7,11 @@
 #include "FileStream.h"
 #include "OdErrorTypes.h"
 #include "RxObjectImpl.h"
+#include "TempFileRegistry.h"
 #include "TempFolder.h"
+#ifndef _WIN32
+#include "FileSizeLimit.h"
+#endif
 
 using vxtest::TempFolder;
 
@@ -237,3 +241,66 @@ TEST_F(FileStream, flush_writes_the_buffer_to_the_file) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// A write the system refuses names the file and the system's reason; a scratch file of the run,
+// gone by the time the message is read, is named as one, with its folder. The file size cap
+// stands in for a full disk, /dev/full is one.
+constexpr rlim_t kCap = 64 * 1024;
+
+struct WriteFailure {
+  const char* name;
+  const char* file;        // in the test's folder, or a device
+  bool scratch;            // listed as a scratch file of the run
+  std::size_t chunk;       // bytes a putBytes call takes: below the buffer's size they wait for a flush
+  const char* reason;
+};
+
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
+class FileStreamWriteFailure : public FileStream, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(FileStreamWriteFailure, names_the_file_and_the_systems_reason) {
+  const WriteFailure& c = GetParam();
+  const OdTempFileScope run;
+  const bool device = c.file[0] == '/';
+  const OdString path(device ? std::string(c.file) : m_folder.file(c.file), CP_UTF_8);
+  if (c.scratch) odTempFileNamed(path);
+  const std::string bytes = numberedBytes(c.chunk);
+  OdString description;
+  OdString reason;
+  OdString fileName;
+  {
+    OdStreamBufPtr stream =
+        m_services.createFile(path, kFileWrite, kShareReadWrite, device ? kOpenExisting : kCreateAlways);
+    const FileSizeLimit cap(kCap);
+    try {
+      for (std::size_t written = 0; written <= 2 * kCap; written += c.chunk) stream->putBytes(bytes.data(), c.chunk);
+      stream->flush();
+    } catch (const OdError_FileException& error) {
+      EXPECT_EQ(error.code(), eFileWriteError);
+      description = error.description();
+      reason = error.reason();
+      fileName = error.fileName();
+    }
+  }
+  EXPECT_EQ(fileName, path);
+  EXPECT_EQ(reason, OdString(c.reason, CP_UTF_8));
+  const OdString named = OdString(L"File write error: \"") + path + L"\" (" + reason + L")";
+  const OdString folder(m_folder.path() + "/", CP_UTF_8);
+  EXPECT_EQ(description, c.scratch ? named + L": a temporary file in the temporary folder \"" + folder + L"\"" : named);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FileStreamWriteFailure,
+    ::testing::Values(WriteFailure{"buffered_writes_past_the_size_limit", "small.bin", false, 1000, "File too large"},
+                      WriteFailure{"a_large_write_past_the_size_limit", "large.bin", false,
+                                   OdFileStream::kBufferSize, "File too large"},
+                      WriteFailure{"a_scratch_file_past_the_size_limit", "scratch.bin", true, 1000, "File too large"},
+                      WriteFailure{"a_full_device", "/dev/full", false, 1000, "No space left on device"}),
+    [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
+
+}  // namespace
+#endif

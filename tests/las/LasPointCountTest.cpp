@@ -232,9 +232,9 @@ TEST(ShrinkingLas, stops_with_the_reason_when_the_file_shrinks_under_the_reader)
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(dataOffset + 5 * recordLength)), 0);
   EXPECT_EQ(r.readAll(), 4);
   EXPECT_TRUE(r.reader.readFailed());
-  EXPECT_THAT(r.lines, ::testing::ElementsAre(path + ": the file became shorter while it was read (it ends at byte " +
-                                              std::to_string(dataOffset + 5 * recordLength) + " of " +
-                                              std::to_string(dataOffset + 10 * recordLength) + ")"));
+  EXPECT_THAT(r.lines, ::testing::ElementsAre(path + ": the file became shorter while it was read (it is now " +
+                                              std::to_string(dataOffset + 5 * recordLength) + " bytes long, " +
+                                              std::to_string(dataOffset + 10 * recordLength) + " when it was opened)"));
 }
 
 TEST(ShrinkingLas, a_file_short_before_opening_is_no_read_failure) {

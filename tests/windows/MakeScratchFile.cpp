@@ -20,7 +20,8 @@ int wmain(int argc, wchar_t** argv) {
   odTempFileNamed(path);
   {
     const OdFileHandle file = OdFileHandle::open(path, kFileWrite, kShareReadWrite, kCreateAlways);
-    if (!file.writeAt("scratch", 7, 0)) return 1;
+    OdString reason;
+    if (!file.writeAt("scratch", 7, 0, reason)) return 1;
   }
   sayAndWaitForInputEnd("made");
   return 0;

@@ -40,9 +40,8 @@ TEST(WindowsLazFile, a_file_shortened_under_the_reader_fails_the_read) {
     file.read(12 * 1024, 8 * 1024, bytes);
     FAIL() << "read past the new end";
   } catch (const laz::LazError& e) {
-    EXPECT_NE(std::string(e.what()).find("the file became shorter while it was read (it ends at byte 16384 of 65536)"),
-              std::string::npos)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()), "the file became shorter while it was read (it is now 16384 bytes long, 65536 "
+                                     "when it was opened)");
   }
   EXPECT_TRUE(file.readFailed());
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,14 @@ TEST_P(ShrinkingLaz, stops_with_the_reason_after_the_points_read_before) {
   const uint64_t chunksBegin = made.pointDataOffset + 8;
   const uint64_t chunkBytes = (made.chunkTablePosition - chunksBegin) / made.chunkCount;
 
+  const uint64_t opened = std::filesystem::file_size(path);
   laz::LazPointReader reader(path, file.info, file.layout, c.threads);
   const uint8_t* run = nullptr;
   uint64_t delivered = reader.nextRun(run);
   ASSERT_GT(delivered, 0u);
   ASSERT_EQ(std::memcmp(run, whole.records.data(), delivered * length), 0);
-  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cutToNothing ? 0 : chunksBegin + chunkBytes)), 0);
+  const uint64_t cut = c.cutToNothing ? 0 : chunksBegin + chunkBytes;
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
   for (size_t n = reader.nextRun(run); n > 0; n = reader.nextRun(run)) {
     ASSERT_LE(delivered + n, whole.count);
     ASSERT_EQ(std::memcmp(run, whole.records.data() + delivered * length, n * length), 0) << "after " << delivered;
@@ -54,7 +57,10 @@ TEST_P(ShrinkingLaz, stops_with_the_reason_after_the_points_read_before) {
   }
   EXPECT_LT(delivered, whole.count);
   EXPECT_TRUE(reader.readFailed());
-  EXPECT_NE(reader.error().find("the file became shorter while it was read"), std::string::npos) << reader.error();
+  EXPECT_NE(reader.error().find("the file became shorter while it was read (it is now " + std::to_string(cut) +
+                                " bytes long, " + std::to_string(opened) + " when it was opened)"),
+            std::string::npos)
+      << reader.error();
   EXPECT_EQ(reader.error().find(path), 0u) << reader.error();
   EXPECT_EQ(reader.next(), nullptr);
 }
