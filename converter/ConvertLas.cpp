@@ -4,11 +4,13 @@
 #include <memory>
 #include <utility>
 
+#include "ExSystemServices.h"
 #include "FileSystem.h"
 #include "LasPointLoader.h"
 #include "OdConsole.h"
 #include "OdError.h"
 #include "RcsWriteStep.h"
+#include "RxObjectImpl.h"
 #include "TempFileRegistry.h"
 
 namespace veltrax {
@@ -51,6 +53,8 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
   if (inputKind == OdPathKind::kMissing) return Success;
   try {
     odCheckReplaceable(output);
+    // The run's scratch files go to the temporary folder: one that would keep them is refused too.
+    odCheckTemporaryFolder(OdStaticRxObject<ExSystemServices>().getTempPath());
   } catch (const OdError& error) {
     // As the writing step reports a writer failure.
     odPrintConsoleString(L"%ls\n", error.description().c_str());

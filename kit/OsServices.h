@@ -19,6 +19,10 @@ OdString temporaryFolder();
 // exists, so that a message can say which folder is missing; empty when the system names none.
 OdString namedTemporaryFolder();
 
+// What the user sets to name another temporary folder, for a message that asks for one: TMPDIR;
+// TMP and TEMP.
+OdString temporaryFolderSetting();
+
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 
