@@ -4,11 +4,14 @@
 #include <memory>
 #include <utility>
 
+#include "ExSystemServices.h"
 #include "FileSystem.h"
 #include "LasPointLoader.h"
 #include "OdConsole.h"
 #include "OdError.h"
 #include "RcsWriteStep.h"
+#include "RxObjectImpl.h"
+#include "TempFileRegistry.h"
 
 namespace veltrax {
 
@@ -50,6 +53,8 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
   if (inputKind == OdPathKind::kMissing) return Success;
   try {
     odCheckReplaceable(output);
+    // The run's scratch files go to the temporary folder: one that would keep them is refused too.
+    odCheckTemporaryFolder(OdStaticRxObject<ExSystemServices>().getTempPath());
   } catch (const OdError& error) {
     // As the writing step reports a writer failure.
     odPrintConsoleString(L"%ls\n", error.description().c_str());
@@ -58,17 +63,9 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
   return Success;
 }
 
-}  // namespace
-
-ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
-                             const ConvertOptions* options) {
+// The conversion once its paths are given.
+ConvertResult convertPaths(const char* inputPath, const char* outputPath, const ConvertOptions* options) {
   ConvertResult result;
-  if (inputPath == nullptr || inputPath[0] == '\0' || outputPath == nullptr ||
-      outputPath[0] == '\0') {
-    result.code = InvalidParameter;
-    return result;
-  }
-
   result.code = checkPaths(inputPath, outputPath);
   if (result.code != Success) return result;
 
@@ -99,6 +96,25 @@ ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
     result.pointsConverted = n;
     report(opts, 100);
   }
+  return result;
+}
+
+}  // namespace
+
+ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
+                             const ConvertOptions* options) {
+  if (inputPath == nullptr || inputPath[0] == '\0' || outputPath == nullptr ||
+      outputPath[0] == '\0') {
+    ConvertResult result;
+    result.code = InvalidParameter;
+    return result;
+  }
+  // Every temporary file of the run, from the checks' trial files to the writer's, is listed here;
+  // one that cannot be removed fails nothing: the scan is written or the failure said.
+  OdTempFileScope temporaryFiles;
+  const ConvertResult result = convertPaths(inputPath, outputPath, options);
+  for (const OdString& left : temporaryFiles.removeFiles())
+    std::fprintf(stderr, "Warning: the temporary file %s could not be removed\n", left.toUtf8().c_str());
   return result;
 }
 

@@ -1,6 +1,5 @@
 #include "RcsWriteStep.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "ConvertLas.h"
@@ -14,7 +13,6 @@
 #include "RxKit.h"
 #include "RxObjectImpl.h"
 #include "StaticModules.h"
-#include "TempFileRegistry.h"
 
 namespace veltrax {
 
@@ -59,8 +57,6 @@ int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPoin
   if (outputPath == nullptr || outputPath[0] == '\0' || !records || records->empty())
     return InvalidParameter;
 
-  // Temporary files the writer could not remove pass to this scope, to be named below.
-  OdTempFileScope temporaryFiles;
   odrxInitStaticModuleMap(staticModuleTable);
   OdStaticRxObject<ExSystemServices> systemServices;
   odrxInitialize(&systemServices);
@@ -78,9 +74,6 @@ int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPoin
 
   // Stopping the kit also unloads a module a failed write left loaded.
   odrxUninitialize();
-  // A file another program still holds fails nothing: the scan is written or the failure said.
-  for (const OdString& left : temporaryFiles.removeFiles())
-    std::fprintf(stderr, "Warning: the temporary file %s could not be removed\n", left.toUtf8().c_str());
   return result;
 }
 

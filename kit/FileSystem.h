@@ -3,6 +3,7 @@
 // system's steps beyond opening a stream. Paths are kit strings, as createFile takes them.
 // One implementation per operating system (kit/posix/FileSystem.cpp, kit/win32/FileSystem.cpp).
 
+#include "OdError.h"
 #include "OdString.h"
 
 enum class OdPathKind {
@@ -51,10 +52,28 @@ OdString odReplacementPathFor(const OdString& path, const OdString& unique);
 // What putting a new file in path's place would meet, found before the new file is written:
 // links that lead nowhere a file can be put, a file the process may not write, a folder that is
 // missing or where it may not make (on Windows also delete) a file, a name the system refuses, a
-// file it may not replace. Raises the error that writing the replacement beside the target and
-// renaming it over the target would raise, naming path; tries the folder with a file beside the
-// target that goes at once. Returns the target: path with its links followed (odLinkTarget).
+// file it may not replace, a folder that keeps the files made in it (odFolderKeepsFiles, or a
+// trial file that stays, listed for the run's end to name). Raises the error that writing the
+// replacement beside the target and renaming it over the target would raise, naming path; tries
+// the folder with a file beside the target that goes at once. Returns the target: path with its
+// links followed (odLinkTarget).
 OdString odCheckReplaceable(const OdString& path);
+
+// What a run's scratch files would meet in folder, the system temporary folder as getTempPath
+// gives it, found before any is made: OdError (odTemporaryFolderMissing) when folder is empty, and
+// OdError_FileException (eFileAccessErr) naming folder when files made there could not be removed,
+// as the folder's attributes say or a trial file, made and removed as the run's are, shows (one
+// that stays is listed for the run's end to name). A folder that takes no file at all is the
+// first scratch file's to report.
+void odCheckTemporaryFolder(const OdString& folder);
+
+// The error of a missing system temporary folder, naming the folder the system names.
+OdError odTemporaryFolderMissing();
+
+// True when folder's attributes alone say that the process may make files there but neither
+// remove nor rename them (on Linux the append-only attribute); false when they do not, or the
+// system keeps no such attribute. Leaves nothing behind. An empty folder is the current one.
+bool odFolderKeepsFiles(const OdString& folder);
 
 // The part of odCheckReplaceable that differs by system: raises, naming path, what
 // odReplaceFile(source, target) would meet renaming the new file source, made just now, over target.

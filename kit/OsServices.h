@@ -22,6 +22,10 @@ OdString namedTemporaryFolder();
 // The system's own words for one of its error codes (errno; GetLastError's), as a message's reason.
 OdString systemErrorText(OdUInt32 code);
 
+// What the user sets to name another temporary folder, for a message that asks for one: TMPDIR;
+// TMP and TEMP.
+OdString temporaryFolderSetting();
+
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 

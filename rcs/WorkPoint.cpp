@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "FileSystem.h"
 #include "OdError.h"
-#include "OsServices.h"
 #include "RxKit.h"
 #include "SystemServices.h"
 #include "TempFileRegistry.h"
@@ -152,11 +152,7 @@ OdString odrcsNewTempFileName() {
   OdRxSystemServices* const services = odrxSystemServices();
   const OdString folder = services->getTempPath();
   // An empty folder would put the files in the current folder, the user's, not the system's.
-  if (folder.isEmpty()) {
-    const OdString named = odos::namedTemporaryFolder();
-    if (named.isEmpty()) throw OdError(L"The system temporary folder is missing: no temporary file can be made");
-    throw OdError(L"The system temporary folder \"" + named + L"\" is missing: no temporary file can be made");
-  }
+  if (folder.isEmpty()) throw odTemporaryFolderMissing();
   OdString name = folder + services->createGuidString();
   odTempFileNamed(name);
   return name;

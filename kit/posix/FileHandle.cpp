@@ -89,11 +89,13 @@ int truncateIfAsked(int fd, const std::string& nativePath, const OdFileOpenReque
   return rc == 0 ? 0 : errno;
 }
 
-void deleteIfSameFile(const std::string& path, const OdFileIdentity& identity) {
+// Unlinks path while it still names the file; true when it no longer does (removed, or its name
+// gone or given to another file), false when the file stays.
+bool deleteIfSameFile(const std::string& path, const OdFileIdentity& identity) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && info.st_dev == identity.device && info.st_ino == identity.inode) {
-    ::unlink(path.c_str());
-  }
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
+  if (info.st_dev != identity.device || info.st_ino != identity.inode) return true;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace
@@ -101,10 +103,8 @@ void deleteIfSameFile(const std::string& path, const OdFileIdentity& identity) {
 void OdFileHandle::Native::closeLocked() noexcept {
   if (fd < 0) return;
   const std::string toDelete = OdFileShareTable::instance().unregister(identity, token);
-  if (!toDelete.empty()) {
-    deleteIfSameFile(toDelete, identity);
-    odTempFileGone(toDelete);
-  }
+  // A file that stays is still listed: its run's end tries again and names it.
+  if (!toDelete.empty() && deleteIfSameFile(toDelete, identity)) odTempFileGone(toDelete);
   ::close(fd);
   fd = -1;
 }

@@ -1,6 +1,8 @@
 #include "FileSystem.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -207,4 +209,16 @@ void odCheckRenameOver(const OdString&, const OdString& target, const OdString& 
   if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0 || (folderInfo.st_mode & S_ISVTX) == 0) return;
   const uid_t self = ::geteuid();
   if (self != 0 && info.st_uid != self && folderInfo.st_uid != self) throw OdError_FileException(eFileAccessErr, path);
+}
+
+bool odFolderKeepsFiles(const OdString& folder) {
+  const std::string name = folder.isEmpty() ? std::string(".") : folder.toUtf8();
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool told = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;  // not every file system keeps them
+  ::close(fd);
+  // An immutable folder, or one the user may not write, takes no file at all: making one says so.
+  return told && (flags & FS_APPEND_FL) != 0 && (flags & FS_IMMUTABLE_FL) == 0 &&
+         ::access(name.c_str(), W_OK | X_OK) == 0;
 }

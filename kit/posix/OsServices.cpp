@@ -39,6 +39,8 @@ OdString namedTemporaryFolder() {
   return OdString((fromEnvironment && *fromEnvironment) ? fromEnvironment : kFallbackTempDir, CP_UTF_8);
 }
 
+OdString temporaryFolderSetting() { return OdString(L"TMPDIR"); }
+
 OdString temporaryFolder() {
   std::string dir = namedTemporaryFolder().toUtf8();
   if (!isDirectory(dir)) return OdString();

@@ -265,3 +265,6 @@ void odCheckRenameOver(const OdString& source, const OdString& target, const OdS
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
     throw OdError_FileException(replaceErrorCode(error, name), path);
 }
+
+// Windows says so only through access lists, which only making and removing a file asks.
+bool odFolderKeepsFiles(const OdString&) { return false; }

@@ -78,6 +78,9 @@ OdString namedTemporaryFolder() {
   return OdString(std::wstring(buffer.data(), written));
 }
 
+// GetTempPathW takes TMP first, then TEMP.
+OdString temporaryFolderSetting() { return OdString(L"TMP and TEMP"); }
+
 OdString temporaryFolder() {
   const OdString named = namedTemporaryFolder();
   if (named.isEmpty()) return OdString();

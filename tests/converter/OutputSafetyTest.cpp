@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AccessLists.h"
+#include "AppendOnlyFolder.h"
 #include "LasHeaderPatch.h"
 #include "ProgramChild.h"
 
@@ -267,6 +270,88 @@ std::vector<RefusalCase> refusalCases() {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputSafetyRefused, ::testing::ValuesIn(refusalCases()),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A folder where files can be made but not removed, as the output's or as the temporary folder, is
+// refused before the input is read (no LAS file, as above), told by its attributes where the file
+// system keeps them and otherwise by a trial file, which stays and is named; a missing temporary
+// folder is refused then too.
+enum class UnusableFolder { kOutputKeepsFiles, kTemporaryKeepsFiles, kTemporaryMissing };
+
+struct UnusableFolderCase {
+  const char* name;
+  UnusableFolder folder;
+  bool attributesTold;  // false: the program cannot read the folder's attributes
+};
+
+void PrintTo(const UnusableFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputSafetyUnusableFolder : public OutputSafety, public ::testing::WithParamInterface<UnusableFolderCase> {};
+
+TEST_P(OutputSafetyUnusableFolder, is_refused_before_the_input_is_read) {
+  const UnusableFolderCase& c = GetParam();
+  vxtest::TempFolder::write(at("input.las"), "this is no LAS file");
+  ChildLimits limits;
+  if (!c.attributesTold) {
+    const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    limits.environment = {{"LD_PRELOAD", VX_FOLDER_ATTRIBUTES_UNTOLD_LIBRARY},
+                          {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0"}};
+  }
+  std::string output = at("out.rcs");
+  std::string folder = tempDir();
+  std::string reason;
+  switch (c.folder) {
+    case UnusableFolder::kOutputKeepsFiles:
+      folder = at("kept");
+      std::filesystem::create_directory(folder);
+      output = folder + "/out.rcs";
+      reason = "File access error: \"" + output + "\" (files in the folder \"" + folder +
+               "\" can be made but not removed or renamed)";
+      break;
+    case UnusableFolder::kTemporaryKeepsFiles:
+      reason = "File access error: \"" + folder +
+               "\" (files made in this temporary folder cannot be removed; set TMPDIR to another folder)";
+      break;
+    case UnusableFolder::kTemporaryMissing:
+      folder = at("no temporary folder");
+      limits.tempDir = folder;
+      reason = "The system temporary folder \"" + folder + "\" is missing: no temporary file can be made";
+      break;
+  }
+  std::optional<vxtest::AppendOnlyFolder> appendOnly;
+  if (c.folder != UnusableFolder::kTemporaryMissing) {
+    appendOnly.emplace(folder);
+    if (!appendOnly->set()) GTEST_SKIP() << appendOnly->whyNot();
+  }
+  const std::vector<std::string> work = workFiles();
+  const ChildRun r = run({at("input.las"), output}, limits);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(r.exitCode, -4);
+  EXPECT_EQ(r.out, reason + "\n");
+  const std::vector<std::string> left =
+      c.folder == UnusableFolder::kTemporaryMissing ? std::vector<std::string>{} : namesIn(folder);
+  if (c.attributesTold) {
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no trial file where the attributes tell";
+    EXPECT_EQ(r.err, "Error: RCS write failed\n");
+  } else {
+    ASSERT_EQ(left.size(), 1u) << "the trial file stays";
+    EXPECT_EQ(r.err, "Warning: the temporary file " + folder + "/" + left[0] +
+                         " could not be removed\nError: RCS write failed\n");
+  }
+  EXPECT_EQ(workFiles(), work);
+  if (c.folder != UnusableFolder::kTemporaryKeepsFiles) {
+    EXPECT_TRUE(tempFiles().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OutputSafetyUnusableFolder,
+    ::testing::Values(UnusableFolderCase{"output_folder_keeps_files", UnusableFolder::kOutputKeepsFiles, true},
+                      UnusableFolderCase{"output_folder_keeps_files_untold", UnusableFolder::kOutputKeepsFiles, false},
+                      UnusableFolderCase{"temporary_folder_keeps_files", UnusableFolder::kTemporaryKeepsFiles, true},
+                      UnusableFolderCase{"temporary_folder_keeps_files_untold", UnusableFolder::kTemporaryKeepsFiles, false},
+                      UnusableFolderCase{"temporary_folder_missing", UnusableFolder::kTemporaryMissing, true}),
+    [](const ::testing::TestParamInfo<UnusableFolderCase>& info) { return std::string(info.param.name); });
 
 // A scan is no program: whatever the file it replaces allowed, it never runs as its owner or group.
 // It keeps the file's owner and group: the superuser replaces another user's file and gives it

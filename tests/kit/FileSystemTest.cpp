@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
+#include "AppendOnlyFolder.h"
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
+#include "TempFileRegistry.h"
 #include "TempFolder.h"
 
 using vxtest::TempFolder;
@@ -127,6 +130,45 @@ TEST(FileSystem, remove_reports_whether_a_file_went) {
   EXPECT_FALSE(TempFolder::exists(folder.file("a")));
   EXPECT_FALSE(odRemoveFile(kitPath(folder.file("a"))));
   EXPECT_FALSE(odRemoveFile(OdString()));
+}
+
+// A folder where files can be made but not removed is told by its attributes, before any file is
+// made there: as the output's folder (the error names the output, its reason the folder) and as
+// the temporary folder (the error names the folder). Without the attribute both checks pass, and
+// leave nothing either.
+TEST(FileSystem, a_folder_that_keeps_its_files_is_refused_without_a_trial_file) {
+  TempFolder folder;
+  const std::string kept = folder.file("kept");
+  ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+  const OdString output = kitPath(kept + "/out.rcs");
+  EXPECT_FALSE(odFolderKeepsFiles(kitPath(kept)));
+  EXPECT_FALSE(odFolderKeepsFiles(kitPath(folder.file("missing"))));
+  {
+    const OdTempFileScope run;
+    vxtest::AppendOnlyFolder appendOnly(kept);
+    if (!appendOnly.set()) GTEST_SKIP() << appendOnly.whyNot();
+    EXPECT_TRUE(odFolderKeepsFiles(kitPath(kept)));
+    try {
+      odCheckReplaceable(output);
+      ADD_FAILURE() << "the scan could not take the output's place";
+    } catch (const OdError_FileException& error) {
+      EXPECT_EQ(error.code(), eFileAccessErr);
+      EXPECT_EQ(error.fileName(), output);
+      EXPECT_EQ(error.reason(), kitPath("files in the folder \"" + kept + "\" can be made but not removed or renamed"));
+    }
+    try {
+      odCheckTemporaryFolder(kitPath(kept + "/"));
+      ADD_FAILURE() << "the run's scratch files would stay";
+    } catch (const OdError_FileException& error) {
+      EXPECT_EQ(error.code(), eFileAccessErr);
+      EXPECT_EQ(error.fileName(), kitPath(kept));
+      EXPECT_EQ(error.reason(), OdString(L"files made in this temporary folder cannot be removed; set TMPDIR to another folder"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(kept)) << "no trial file where the attributes tell";
+  }
+  EXPECT_EQ(odCheckReplaceable(output), output);
+  EXPECT_NO_THROW(odCheckTemporaryFolder(kitPath(kept + "/")));
+  EXPECT_TRUE(std::filesystem::is_empty(kept));
 }
 
 // A name that is not UTF-8, as Linux allows, reaches the file system byte for byte.

@@ -18,6 +18,12 @@
 
 #if defined(_WIN32)
 #include "WinTypes.h"
+#else
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "AppendOnlyFolder.h"
 #endif
 
 using vxtest::TempFolder;
@@ -158,5 +164,24 @@ TEST_F(TempFileRegistry, a_file_that_cannot_be_removed_passes_to_the_enclosing_s
 #endif
   odTakeTempFileNames();
 }
+
+#if !defined(_WIN32)
+// A file closed for deletion that the system keeps (its folder takes files but lets none go) is
+// not struck off: its run's end tries again, names it while it stays and removes it once it can.
+TEST_F(TempFileRegistry, a_file_whose_deletion_on_close_fails_stays_listed_and_is_named) {
+  ASSERT_EQ(::mkdir(m_folder.file("kept").c_str(), 0755), 0);
+  OdTempFileScope run;
+  const OdString scratch = made("kept/scratch");
+  std::optional<vxtest::AppendOnlyFolder> appendOnly(std::in_place, m_folder.file("kept"));
+  if (!appendOnly->set()) GTEST_SKIP() << appendOnly->whyNot();
+
+  m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting).release();
+  EXPECT_TRUE(exists(scratch));
+  EXPECT_EQ(run.removeFiles(), std::vector<OdString>{scratch}) << "struck off though it stays";
+  appendOnly.reset();
+  EXPECT_TRUE(run.removeFiles().empty()) << "once the folder lets it go, it goes";
+  EXPECT_FALSE(exists(scratch));
+}
+#endif
 
 }  // namespace
