@@ -74,6 +74,17 @@ OdResult replaceErrorCode(int error) {
   }
 }
 
+// The attributes the file system keeps for the file or folder (FS_IOC_GETFLAGS); 0 where it keeps
+// none or cannot be asked.
+int attributesOf(const std::string& path, int openFlags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | openFlags);
+  if (fd < 0) return 0;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  ::close(fd);
+  return flags;
+}
+
 }  // namespace
 
 OdPathKind odPathKind(const OdString& path) {
@@ -202,6 +213,10 @@ void odCheckRenameOver(const OdString&, const OdString& target, const OdString& 
     if (errno != ENOENT) throw OdError_FileException(replaceErrorCode(errno), path);
     return;
   }
+  // An append-only file takes more data but no file in its place (an immutable one is refused as
+  // write-protected before).
+  if (S_ISREG(info.st_mode) && (attributesOf(name, O_NOFOLLOW) & FS_APPEND_FL) != 0)
+    throw OdError_FileException(eFileAccessErr, path, L"the file is append-only: it cannot be replaced");
   // In a folder that keeps files to their owners (the sticky bit), only the file's owner, the
   // folder's and the superuser may rename over a file.
   const std::string folder = folderOf(name);
@@ -213,12 +228,7 @@ void odCheckRenameOver(const OdString&, const OdString& target, const OdString& 
 
 bool odFolderKeepsFiles(const OdString& folder) {
   const std::string name = folder.isEmpty() ? std::string(".") : folder.toUtf8();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  const bool told = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;  // not every file system keeps them
-  ::close(fd);
+  const int flags = attributesOf(name, O_DIRECTORY);
   // An immutable folder, or one the user may not write, takes no file at all: making one says so.
-  return told && (flags & FS_APPEND_FL) != 0 && (flags & FS_IMMUTABLE_FL) == 0 &&
-         ::access(name.c_str(), W_OK | X_OK) == 0;
+  return (flags & FS_APPEND_FL) != 0 && (flags & FS_IMMUTABLE_FL) == 0 && ::access(name.c_str(), W_OK | X_OK) == 0;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "AccessLists.h"
-#include "AppendOnlyFolder.h"
+#include "AppendOnlyAttribute.h"
 #include "LasHeaderPatch.h"
 #include "ProgramChild.h"
 
@@ -274,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputSafetyRefused, ::testing::ValuesIn(refus
 // A folder where files can be made but not removed, as the output's or as the temporary folder, is
 // refused before the input is read (no LAS file, as above), told by its attributes where the file
 // system keeps them and otherwise by a trial file, which stays and is named; a missing temporary
-// folder is refused then too.
-enum class UnusableFolder { kOutputKeepsFiles, kTemporaryKeepsFiles, kTemporaryMissing };
+// folder is refused then too, and an append-only output, which takes no file in its place.
+enum class UnusableFolder { kOutputKeepsFiles, kTemporaryKeepsFiles, kTemporaryMissing, kOutputFileAppendOnly };
 
 struct UnusableFolderCase {
   const char* name;
@@ -316,8 +316,13 @@ TEST_P(OutputSafetyUnusableFolder, is_refused_before_the_input_is_read) {
       limits.tempDir = folder;
       reason = "The system temporary folder \"" + folder + "\" is missing: no temporary file can be made";
       break;
+    case UnusableFolder::kOutputFileAppendOnly:
+      vxtest::TempFolder::write(output, "old");
+      folder = output;
+      reason = "File access error: \"" + output + "\" (the file is append-only: it cannot be replaced)";
+      break;
   }
-  std::optional<vxtest::AppendOnlyFolder> appendOnly;
+  std::optional<vxtest::AppendOnlyAttribute> appendOnly;
   if (c.folder != UnusableFolder::kTemporaryMissing) {
     appendOnly.emplace(folder);
     if (!appendOnly->set()) GTEST_SKIP() << appendOnly->whyNot();
@@ -328,8 +333,9 @@ TEST_P(OutputSafetyUnusableFolder, is_refused_before_the_input_is_read) {
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
   EXPECT_EQ(r.exitCode, -4);
   EXPECT_EQ(r.out, reason + "\n");
-  const std::vector<std::string> left =
-      c.folder == UnusableFolder::kTemporaryMissing ? std::vector<std::string>{} : namesIn(folder);
+  const bool folderKeepsFiles =
+      c.folder == UnusableFolder::kOutputKeepsFiles || c.folder == UnusableFolder::kTemporaryKeepsFiles;
+  const std::vector<std::string> left = folderKeepsFiles ? namesIn(folder) : std::vector<std::string>{};
   if (c.attributesTold) {
     EXPECT_EQ(left, std::vector<std::string>{}) << "no trial file where the attributes tell";
     EXPECT_EQ(r.err, "Error: RCS write failed\n");
@@ -342,6 +348,9 @@ TEST_P(OutputSafetyUnusableFolder, is_refused_before_the_input_is_read) {
   if (c.folder != UnusableFolder::kTemporaryKeepsFiles) {
     EXPECT_TRUE(tempFiles().empty());
   }
+  if (c.folder == UnusableFolder::kOutputFileAppendOnly) {
+    EXPECT_EQ(readAll(output), "old");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableFolderCase{"output_folder_keeps_files_untold", UnusableFolder::kOutputKeepsFiles, false},
                       UnusableFolderCase{"temporary_folder_keeps_files", UnusableFolder::kTemporaryKeepsFiles, true},
                       UnusableFolderCase{"temporary_folder_keeps_files_untold", UnusableFolder::kTemporaryKeepsFiles, false},
-                      UnusableFolderCase{"temporary_folder_missing", UnusableFolder::kTemporaryMissing, true}),
+                      UnusableFolderCase{"temporary_folder_missing", UnusableFolder::kTemporaryMissing, true},
+                      UnusableFolderCase{"output_file_append_only", UnusableFolder::kOutputFileAppendOnly, true}),
     [](const ::testing::TestParamInfo<UnusableFolderCase>& info) { return std::string(info.param.name); });
 
 // A scan is no program: whatever the file it replaces allowed, it never runs as its owner or group.

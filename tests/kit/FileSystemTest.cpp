@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "AppendOnlyFolder.h"
+#include "AppendOnlyAttribute.h"
 #include "FileSystem.h"
 #include "OdErrorTypes.h"
 #include "TempFileRegistry.h"
@@ -145,7 +145,7 @@ TEST(FileSystem, a_folder_that_keeps_its_files_is_refused_without_a_trial_file) 
   EXPECT_FALSE(odFolderKeepsFiles(kitPath(folder.file("missing"))));
   {
     const OdTempFileScope run;
-    vxtest::AppendOnlyFolder appendOnly(kept);
+    vxtest::AppendOnlyAttribute appendOnly(kept);
     if (!appendOnly.set()) GTEST_SKIP() << appendOnly.whyNot();
     EXPECT_TRUE(odFolderKeepsFiles(kitPath(kept)));
     try {

@@ -23,7 +23,7 @@
 
 #include <optional>
 
-#include "AppendOnlyFolder.h"
+#include "AppendOnlyAttribute.h"
 #endif
 
 using vxtest::TempFolder;
@@ -172,7 +172,7 @@ TEST_F(TempFileRegistry, a_file_whose_deletion_on_close_fails_stays_listed_and_i
   ASSERT_EQ(::mkdir(m_folder.file("kept").c_str(), 0755), 0);
   OdTempFileScope run;
   const OdString scratch = made("kept/scratch");
-  std::optional<vxtest::AppendOnlyFolder> appendOnly(std::in_place, m_folder.file("kept"));
+  std::optional<vxtest::AppendOnlyAttribute> appendOnly(std::in_place, m_folder.file("kept"));
   if (!appendOnly->set()) GTEST_SKIP() << appendOnly->whyNot();
 
   m_services.createFile(scratch, kFileDeleteOnClose, kShareNone, kOpenExisting).release();
