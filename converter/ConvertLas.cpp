@@ -4,10 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "FailureReport.h"
 #include "FileSystem.h"
 #include "LasPointLoader.h"
-#include "OdConsole.h"
-#include "OdError.h"
 #include "RcsWriteStep.h"
 
 namespace veltrax {
@@ -50,27 +49,23 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
   if (inputKind == OdPathKind::kMissing) return Success;
   try {
     odCheckReplaceable(output);
-  } catch (const OdError& error) {
+  } catch (...) {
     // As the writing step reports a writer failure.
-    odPrintConsoleString(L"%ls\n", error.description().c_str());
-    return RcsWriteFailed;
+    return reportFailure(std::current_exception(), RcsWriteFailed);
   }
   return Success;
 }
 
-}  // namespace
-
-ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
-                             const ConvertOptions* options) {
-  ConvertResult result;
+// The conversion's stages; result holds what is known so far should one of them raise.
+void convert(const char* inputPath, const char* outputPath, const ConvertOptions* options, ConvertResult& result) {
   if (inputPath == nullptr || inputPath[0] == '\0' || outputPath == nullptr ||
       outputPath[0] == '\0') {
     result.code = InvalidParameter;
-    return result;
+    return;
   }
 
   result.code = checkPaths(inputPath, outputPath);
-  if (result.code != Success) return result;
+  if (result.code != Success) return;
 
   ConvertOptions opts;
   if (options != nullptr) opts = *options;
@@ -87,7 +82,7 @@ ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
                                        withProgress ? &range : nullptr);
   if (loaded != Success) {
     result.code = loaded;
-    return result;
+    return;
   }
 
   const auto n = static_cast<uint32_t>(records->size());
@@ -98,6 +93,21 @@ ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
   if (result.code == Success) {
     result.pointsConverted = n;
     report(opts, 100);
+  }
+}
+
+}  // namespace
+
+ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
+                             const ConvertOptions* options) {
+  ConvertResult result;
+  try {
+    convert(inputPath, outputPath, options, result);
+  } catch (...) {
+    // Memory running out while loading, and a failure no stage foresaw, end with a code too: the
+    // loading's until the points are read, the writer's after.
+    result.code = reportFailure(std::current_exception(), result.pointsRead == 0 ? LasReadFailed : RcsWriteFailed);
+    result.pointsConverted = 0;
   }
   return result;
 }

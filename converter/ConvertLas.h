@@ -43,7 +43,8 @@ struct ProgressRange {
 
 // Converts the LAS or LAZ file at inputPath (UTF-8) into the RCS file at
 // outputPath (UTF-8). options may be null (colour and intensity on, no
-// progress). Every expected failure comes back as a result code.
+// progress). Every failure comes back as a result code, nothing raises: memory running
+// out anywhere is MemoryAllocationFailed, with the kit's description of it on standard output.
 ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
                              const ConvertOptions* options);
 
