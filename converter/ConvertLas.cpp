@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "ExSystemServices.h"
+#include "FailureReport.h"
 #include "FileSystem.h"
 #include "LasPointLoader.h"
-#include "OdConsole.h"
-#include "OdError.h"
 #include "RcsWriteStep.h"
 #include "RxObjectImpl.h"
 #include "TempFileRegistry.h"
@@ -55,19 +54,19 @@ int32_t checkPaths(const char* inputPath, const char* outputPath) {
     odCheckReplaceable(output);
     // The run's scratch files go to the temporary folder: one that would keep them is refused too.
     odCheckTemporaryFolder(OdStaticRxObject<ExSystemServices>().getTempPath());
-  } catch (const OdError& error) {
+  } catch (...) {
     // As the writing step reports a writer failure.
-    odPrintConsoleString(L"%ls\n", error.description().c_str());
-    return RcsWriteFailed;
+    return reportFailure(std::current_exception(), RcsWriteFailed);
   }
   return Success;
 }
 
-// The conversion once its paths are given.
-ConvertResult convertPaths(const char* inputPath, const char* outputPath, const ConvertOptions* options) {
-  ConvertResult result;
+// The conversion's stages once its paths are given; result holds what is known so far should one
+// of them raise.
+void convertPaths(const char* inputPath, const char* outputPath, const ConvertOptions* options,
+                  ConvertResult& result) {
   result.code = checkPaths(inputPath, outputPath);
-  if (result.code != Success) return result;
+  if (result.code != Success) return;
 
   ConvertOptions opts;
   if (options != nullptr) opts = *options;
@@ -84,7 +83,7 @@ ConvertResult convertPaths(const char* inputPath, const char* outputPath, const 
                                        withProgress ? &range : nullptr);
   if (loaded != Success) {
     result.code = loaded;
-    return result;
+    return;
   }
 
   const auto n = static_cast<uint32_t>(records->size());
@@ -96,25 +95,40 @@ ConvertResult convertPaths(const char* inputPath, const char* outputPath, const 
     result.pointsConverted = n;
     report(opts, 100);
   }
-  return result;
+}
+
+// Removes the run's files still there and names those that stay: one that cannot be removed fails
+// nothing, the scan is written or the failure said. Should memory run out here, what is left stays
+// listed for the scope's end.
+void removeTemporaryFiles(OdTempFileScope& temporaryFiles) noexcept {
+  try {
+    for (const OdString& left : temporaryFiles.removeFiles())
+      std::fprintf(stderr, "Warning: the temporary file %s could not be removed\n", left.toUtf8().c_str());
+  } catch (...) {
+  }
 }
 
 }  // namespace
 
 ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
                              const ConvertOptions* options) {
+  ConvertResult result;
   if (inputPath == nullptr || inputPath[0] == '\0' || outputPath == nullptr ||
       outputPath[0] == '\0') {
-    ConvertResult result;
     result.code = InvalidParameter;
     return result;
   }
-  // Every temporary file of the run, from the checks' trial files to the writer's, is listed here;
-  // one that cannot be removed fails nothing: the scan is written or the failure said.
+  // Every temporary file of the run, from the checks' trial files to the writer's, is listed here.
   OdTempFileScope temporaryFiles;
-  const ConvertResult result = convertPaths(inputPath, outputPath, options);
-  for (const OdString& left : temporaryFiles.removeFiles())
-    std::fprintf(stderr, "Warning: the temporary file %s could not be removed\n", left.toUtf8().c_str());
+  try {
+    convertPaths(inputPath, outputPath, options, result);
+  } catch (...) {
+    // Memory running out while loading, and a failure no stage foresaw, end with a code too: the
+    // loading's until the points are read, the writer's after.
+    result.code = reportFailure(std::current_exception(), result.pointsRead == 0 ? LasReadFailed : RcsWriteFailed);
+    result.pointsConverted = 0;
+  }
+  removeTemporaryFiles(temporaryFiles);
   return result;
 }
 

@@ -43,8 +43,9 @@ struct ProgressRange {
 
 // Converts the LAS or LAZ file at inputPath (UTF-8) into the RCS file at
 // outputPath (UTF-8). options may be null (colour and intensity on, no
-// progress). Every expected failure comes back as a result code. A temporary
-// file of the run that cannot be removed is named on standard error at the end.
+// progress). Every failure comes back as a result code, nothing raises: memory running
+// out anywhere is MemoryAllocationFailed, with the kit's description of it on standard output.
+// A temporary file of the run that cannot be removed is named on standard error at the end.
 ConvertResult convertLasFile(const char* inputPath, const char* outputPath,
                              const ConvertOptions* options);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 #include "ConvertLas.h"
+#include "FailureReport.h"
 #include "LASreaderLAS.h"
 #include "LasHeaderReader.h"
 #include "ParallelWork.h"
@@ -37,17 +37,10 @@ constexpr uint64_t kMostPointsPerCompressedByte = 8;
 
 // Makes room for n more records, once for all but point-wise compressed data denser than a bit a
 // point, so loading does not move them; the new records are not written, so that the threads that
-// decode into them are the first to touch their memory.
-bool growRecords(PtsPointArray& records, uint64_t more) {
-  if (more > records.max_size() - records.size()) return false;
-  try {
-    records.resize(records.size() + static_cast<size_t>(more));
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
+// decode into them are the first to touch their memory. Raises std::bad_alloc when they cannot be had.
+void growRecords(PtsPointArray& records, uint64_t more) {
+  if (more > records.max_size() - records.size()) throw std::bad_alloc();
+  records.resize(records.size() + static_cast<size_t>(more));
 }
 
 PtsPoint makeRecord(const las::LasHeader& h, const las::LasPoint& p, bool colourOn, bool intensityOn) {
@@ -65,12 +58,9 @@ PtsPoint makeRecord(const las::LasHeader& h, const las::LasPoint& p, bool colour
 // A line like the reader's own, naming the file and why it yields no points.
 void reportAbout(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
 
-}  // namespace
-
-int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, bool intensity,
-                      LoadProgressFn progress, void* progressContext) {
-  if (path == nullptr || path[0] == '\0') return InvalidParameter;
-
+// loadLasPoints but for memory running out, which raises.
+int32_t appendPoints(const char* path, PtsPointArray& records, bool colour, bool intensity,
+                     LoadProgressFn progress, void* progressContext) {
   las::LASreaderLAS reader;
   if (!reader.open(path, kInputBufferBytes)) return FileNotFound;
 
@@ -96,10 +86,7 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
     const uint64_t bytes = las::pointDataEnd(header) - header.pointDataOffset;
     if (bytes < reserved / kMostPointsPerCompressedByte) reserved = bytes * kMostPointsPerCompressedByte;
   }
-  if (!growRecords(records, reserved)) {
-    reader.close();
-    return MemoryAllocationFailed;
-  }
+  growRecords(records, reserved);
 
   // The reader hands out runs of raw records in file order; the threads decode each run into its
   // place. Progress names every percent reached, in order, as reading point by point would.
@@ -113,11 +100,7 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
     const uint64_t have = records.size() - base;
     if (loaded + count > have) {
       const uint64_t want = std::max<uint64_t>(loaded + count, std::min<uint64_t>(n, 2 * have));
-      if (!growRecords(records, want - have)) {
-        records.resize(base);
-        reader.close();
-        return MemoryAllocationFailed;
-      }
+      growRecords(records, want - have);
     }
     PtsPoint* const into = records.data() + base + loaded;
     const size_t perTask = recordsPerTask(count, threads);
@@ -149,6 +132,21 @@ int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, boo
   if (reader.pointsRead() == 0) reportAbout(path, "no point could be read");
   if (progress != nullptr) progress(progressContext, 100);
   return Success;
+}
+
+}  // namespace
+
+int32_t loadLasPoints(const char* path, PtsPointArray& records, bool colour, bool intensity,
+                      LoadProgressFn progress, void* progressContext) {
+  if (path == nullptr || path[0] == '\0') return InvalidParameter;
+  const size_t base = records.size();
+  try {
+    return appendPoints(path, records, colour, intensity, progress, progressContext);
+  } catch (...) {
+    // The records, or the reader's own buffers and threads, found no memory: nothing is kept.
+    records.resize(base);
+    return reportFailure(std::current_exception(), LasReadFailed);
+  }
 }
 
 }  // namespace veltrax

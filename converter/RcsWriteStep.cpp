@@ -4,7 +4,7 @@
 
 #include "ConvertLas.h"
 #include "ExSystemServices.h"
-#include "OdConsole.h"
+#include "FailureReport.h"
 #include "OdError.h"
 #include "OdErrorTypes.h"
 #include "PtsDataSource.h"
@@ -64,12 +64,8 @@ int32_t writeRcsFromPoints(const char* outputPath, std::shared_ptr<const PtsPoin
   int32_t result = Success;
   try {
     writeWithModule(outputPath, std::move(records), colour, intensity);
-  } catch (const OdError& error) {
-    // On a line of its own, so that the error line that follows starts a line too.
-    odPrintConsoleString(L"%ls\n", error.description().c_str());
-    result = RcsWriteFailed;
   } catch (...) {
-    result = RcsWriteFailed;
+    result = reportFailure(std::current_exception(), RcsWriteFailed);
   }
 
   // Stopping the kit also unloads a module a failed write left loaded.

@@ -126,7 +126,11 @@ OdTempFileScope::OdTempFileScope() : m_id(registry().nextScope++), m_enclosing(t
 
 OdTempFileScope::~OdTempFileScope() {
   t_scope = m_enclosing;
-  removeFiles();
+  try {
+    removeFiles();
+  } catch (...) {
+    // No memory to list them while a failure passes: they stay, for the enclosing scope to remove.
+  }
   // What could not be removed is the enclosing run's to name, or stays for a stop request.
   Registry& r = registry();
   const std::lock_guard<std::mutex> lock(r.mutex);

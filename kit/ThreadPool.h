@@ -26,7 +26,8 @@ class OdApcQueue : public OdRxObject {
 
   // Runs atom->run(parameter) on a free pool thread, keeping a reference to the atom
   // until that entry has ended. When no pool thread is free the entry runs at once in
-  // the calling thread, and whatever it raises leaves post.
+  // the calling thread, and whatever it raises leaves post; so does std::bad_alloc when there is
+  // no memory to hand the entry to a pool thread.
   virtual void post(OdApcAtom* atom, OdApcParamType parameter) = 0;
   // Returns once every entry posted so far has ended and dropped its reference. When an
   // entry raised on a pool thread, raises the first such exception again: a kit error as

@@ -14,13 +14,21 @@ void OdApcQueueImpl::post(OdApcAtom* atom, OdApcParamType parameter) {
   if (!atom) throw OdError(eNullPtr);
   OdApcAtomPtr held(atom);
   if (m_workers && reservePoolSlot()) {
-    const std::shared_ptr<State> state = m_state;
-    // The temporary files the entry makes are the poster's run's.
-    OdThreadPoolWorkers::Task task = [state, held, parameter, run = OdTempFileScope::current()]() mutable {
-      const OdTempFileScope::Joined joined(run);
-      state->runEntry(held, parameter);
-    };
-    if (m_workers->tryDispatch(task)) return;
+    bool dispatched = false;
+    try {
+      const std::shared_ptr<State> state = m_state;
+      // The temporary files the entry makes are the poster's run's.
+      OdThreadPoolWorkers::Task task = [state, held, parameter, run = OdTempFileScope::current()]() mutable {
+        const OdTempFileScope::Joined joined(run);
+        state->runEntry(held, parameter);
+      };
+      dispatched = m_workers->tryDispatch(task);
+    } catch (...) {
+      // No memory for the task: the slot is given back, or wait would wait for it for ever.
+      releasePoolSlot();
+      throw;
+    }
+    if (dispatched) return;
     releasePoolSlot();
   }
   held->run(parameter);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <utility>
 
 #include "LasFile.h"
@@ -89,6 +90,8 @@ bool LASreaderLAS::openSource(uint32_t ioBufferSize) {
   }
   try {
     source_ = std::make_unique<LazRecordSource>(path_, header_, *laszip);
+  } catch (const std::bad_alloc&) {
+    throw;  // no fault of the file's
   } catch (const std::exception& e) {
     report(withoutPath(path_, e.what()));
     return false;

@@ -12,6 +12,8 @@
 
 namespace las {
 
+// Memory running out is no fault of the file's: it raises std::bad_alloc, also when it ran out on
+// one of the LAZ decoder's threads, and is never reported as a damaged or short file.
 class LASreaderLAS {
  public:
   // Receives every error and warning line; the default writes it to standard error.

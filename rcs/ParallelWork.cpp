@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <thread>
@@ -85,6 +86,8 @@ void OdRcsBackgroundTask::start(std::function<void()> task) {
     });
   } catch (const std::system_error&) {
     runTask();
+  } catch (const std::bad_alloc&) {
+    runTask();  // no memory for the thread's start: the task says for itself whether it finds any
   }
 }
 

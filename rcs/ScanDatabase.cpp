@@ -102,7 +102,12 @@ class ReplacementFile {
   explicit ReplacementFile(const OdString& target)
       : m_target(target), m_path(odReplacementPathFor(target, odrxSystemServices()->createGuidString())) {}
   ~ReplacementFile() {
-    if (!m_committed) odRemoveFile(m_path);
+    if (m_committed) return;
+    try {
+      odRemoveFile(m_path);
+    } catch (...) {
+      // No memory to name it while a failure passes: still listed, the run's end removes it.
+    }
   }
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;

@@ -1,6 +1,7 @@
 #include "FileShareTable.h"
 
 #include <algorithm>
+#include <utility>
 
 OdFileShareTable& OdFileShareTable::instance() {
   static OdFileShareTable table;
@@ -32,7 +33,8 @@ std::string OdFileShareTable::unregister(const OdFileIdentity& file, OdUInt64 to
   handles.erase(std::remove_if(handles.begin(), handles.end(), [&](const auto& h) { return h.first == token; }),
                 handles.end());
   if (!handles.empty()) return std::string();
-  std::string toDelete = it->second.deleteOnClose ? it->second.deletePath : std::string();
+  // Moved, not copied: a handle closes in destructors, where a failed allocation would end the process.
+  std::string toDelete = it->second.deleteOnClose ? std::move(it->second.deletePath) : std::string();
   m_files.erase(it);
   return toDelete;
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 #include <thread>
 
@@ -45,5 +46,10 @@ void odHandleStopRequests() {
   // Every thread started later inherits the mask, so only the waiting thread takes these signals.
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   odTrackTempFiles();
-  std::thread(stopOnRequest, signals).detach();
+  try {
+    std::thread(stopOnRequest, signals).detach();
+  } catch (const std::exception&) {
+    // No thread to be had (no memory for its stack): the signals end the process as the system does.
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  }
 }

@@ -20,8 +20,13 @@ struct OdFileHandle::Native {
 
   ~Native() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    // A file that stays is still listed: its run's end tries again and names it.
-    if (!removeOnClose.isEmpty()) odRemoveTempFile(removeOnClose);
+    // A file that stays, or that there is no memory to remove, is still listed: its run's end
+    // tries again and names it.
+    if (removeOnClose.isEmpty()) return;
+    try {
+      odRemoveTempFile(removeOnClose);
+    } catch (...) {
+    }
   }
 };
 

@@ -1,7 +1,5 @@
 #include "ChunkPipeline.h"
 
-#include <new>
-
 #include "ProcessorCount.h"
 
 namespace laz {
@@ -86,6 +84,7 @@ ChunkPipeline::Block ChunkPipeline::take() {
   const uint64_t wanted = taken_;
   groupReady_.wait(lock, [&] { return slot.ready && slot.group == wanted; });
   ++taken_;
+  if (slot.failure) std::rethrow_exception(slot.failure);
   block.records = slot.records.data();
   block.count = slot.count;
   block.error = slot.error;
@@ -104,7 +103,12 @@ void ChunkPipeline::work(ChunkDecoder& decoder) {
     slot.ready = false;
     lock.unlock();
 
-    decodeGroup(decoder, groups_[group], slot);
+    slot.failure = nullptr;
+    try {
+      decodeGroup(decoder, groups_[group], slot);
+    } catch (...) {
+      slot.failure = std::current_exception();
+    }
 
     lock.lock();
     slot.group = group;
@@ -116,12 +120,7 @@ void ChunkPipeline::work(ChunkDecoder& decoder) {
 void ChunkPipeline::decodeGroup(ChunkDecoder& decoder, const Group& group, Slot& slot) const {
   slot.count = 0;
   slot.error.clear();
-  try {
-    slot.records.resize(group.points * recordLength_);
-  } catch (const std::bad_alloc&) {
-    slot.error = "out of memory for " + std::to_string(group.points) + " points";
-    return;
-  }
+  slot.records.resize(group.points * recordLength_);
   // The chunks of a group lie back to back: one read brings them all.
   const uint64_t begin = chunks_[group.firstChunk].start;
   const ChunkEntry& last = chunks_[group.endChunk - 1];
@@ -129,9 +128,6 @@ void ChunkPipeline::decodeGroup(ChunkDecoder& decoder, const Group& group, Slot&
     file_.read(begin, static_cast<size_t>(last.start + last.bytes - begin), slot.compressed);
   } catch (const LazError& e) {
     slot.error = "chunk " + std::to_string(group.firstChunk) + " at byte " + std::to_string(begin) + ": " + e.what();
-    return;
-  } catch (const std::bad_alloc&) {
-    slot.error = "out of memory for the compressed bytes of " + std::to_string(group.points) + " points";
     return;
   }
   for (size_t i = group.firstChunk; i < group.endChunk && slot.error.empty(); ++i) {
@@ -159,8 +155,6 @@ void ChunkPipeline::decodeChunk(ChunkDecoder& decoder, const ChunkEntry& entry, 
     }
   } catch (const LazError& e) {
     slot.error = e.what();
-  } catch (const std::bad_alloc&) {
-    slot.error = "out of memory";
   }
   slot.count += done;
 }

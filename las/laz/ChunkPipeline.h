@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,8 @@ class ChunkPipeline {
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
   bool finished() const { return taken_ == groups_.size(); }
-  // The next group's records, valid until the next call; frees the previous group.
+  // The next group's records, valid until the next call; frees the previous group. Raises what
+  // decoding the group raised other than a fault of the file (std::bad_alloc), as it was.
   Block take();
 
  private:
@@ -52,6 +54,7 @@ class ChunkPipeline {
     std::vector<uint8_t> compressed;  // the group's chunks, as read from the file
     uint64_t count = 0;
     std::string error;
+    std::exception_ptr failure;  // not the file's fault (memory ran out): raised again by take
   };
 
   void formGroups();

@@ -201,8 +201,6 @@ const uint8_t* LazPointReader::nextBlock() {
     n = impl_->nextBlock(records);
   } catch (const LazError& e) {
     error_ = impl_->describe(e.what());
-  } catch (const std::bad_alloc&) {
-    error_ = impl_->describe("out of memory");
   }
   if (n == 0) {
     readFailed_ = !error_.empty() && impl_->readFailed();

@@ -52,7 +52,8 @@ struct LazLayout {
 };
 
 // Delivers the decoded records one by one in file order. Decodes chunks on
-// worker threads ahead of the caller when the file has a chunk table.
+// worker threads ahead of the caller when the file has a chunk table. Memory
+// running out, on whichever thread, raises std::bad_alloc in the caller.
 class LazPointReader {
  public:
   // threads: 0 = one per logical processor, 1 = decode on the calling thread only.

@@ -54,6 +54,7 @@ struct ChildRun {
   int status = 0;        // as waitpid gives it
   std::string out;
   std::string err;
+  long peakResidentKb = 0;  // the most memory the child held, in KiB (its part before exec included)
 };
 
 enum class ChildStdout {
@@ -87,8 +88,9 @@ class VeltraxChild {
   ChildRun finish() {
     ChildRun run;
     int status = 0;
+    rusage usage{};
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+    while (::wait4(m_pid, &status, WNOHANG, &usage) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, &status, 0);
@@ -98,6 +100,7 @@ class VeltraxChild {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.status = status;
+    run.peakResidentKb = usage.ru_maxrss;
     if (!run.timedOut && WIFEXITED(status)) run.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
     run.out = readAll(m_outPath);
     run.err = readAll(m_errPath);
