@@ -1,5 +1,6 @@
 #include "ThreadPoolWorkers.h"
 
+#include <system_error>
 #include <utility>
 
 #include "ProcessorCount.h"
@@ -9,7 +10,13 @@ OdThreadPoolWorkers::OdThreadPoolWorkers(unsigned threadCount) {
   m_threads.reserve(count);
   try {
     for (unsigned i = 0; i < count; ++i) {
-      m_threads.emplace_back(&OdThreadPoolWorkers::workerLoop, this, i);
+      try {
+        m_threads.emplace_back(&OdThreadPoolWorkers::workerLoop, this, i);
+      } catch (const std::system_error&) {
+        // The system gives no more threads (no memory for their stacks): the pool works with those
+        // it has, and a poster runs what finds no idle thread itself.
+        break;
+      }
       std::lock_guard<OdCriticalSection> lock(m_mutex);
       ++m_idle;
     }

@@ -14,7 +14,7 @@ class OdThreadPoolWorkers {
  public:
   typedef std::function<void()> Task;
 
-  // Starts threadCount threads (at least one).
+  // Starts threadCount threads (at least one), or as many as the system gives, maybe none.
   explicit OdThreadPoolWorkers(unsigned threadCount);
   // Stops as stop() does.
   ~OdThreadPoolWorkers();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -309,6 +314,61 @@ TEST_F(ThreadPool, entry_without_a_free_thread_runs_in_the_poster_and_raises_out
 
   busy->gate.open();
   EXPECT_NO_THROW(queue->wait()) << "the inline failure is not raised again by wait";
+}
+
+// The sanitizers reserve their shadow memory up front: no cap of the address space holds under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
+#else
+constexpr bool kShadowMemory = false;
+#endif
+
+enum PoolChildExit { kRanInThePoster = 0, kThreadsStarted = 1, kNotInThePoster = 2, kRaised = 3 };
+
+// In the child: an address space too small for one more thread's stack, so that the system
+// starts none of the pool's threads, yet the pool loads and its entries run, in the poster.
+[[noreturn]] void runPoolWithoutThreads(OdRxSystemServices* services) {
+  // Larger than the stacks of the threads earlier tests joined, which the C library keeps for reuse.
+  constexpr std::size_t stackSize = std::size_t{64} << 20;
+  pthread_attr_t defaults;
+  if (pthread_attr_init(&defaults) != 0 || pthread_attr_setstacksize(&defaults, stackSize) != 0 ||
+      pthread_setattr_default_np(&defaults) != 0)
+    _exit(kRaised);
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(kRaised);
+  std::fclose(statm);
+  const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + stackSize / 2;
+  const rlimit cap{room, room};
+  if (::setrlimit(RLIMIT_AS, &cap) != 0) _exit(kRaised);
+  int result = kRanInThePoster;
+  try {
+    odrxInitialize(services);
+    const OdRxModulePtr module = odrxDynamicLinker()->loadApp(L"ThreadPool");
+    const OdRxThreadPoolServicePtr service = odrxClassQuery<OdRxThreadPoolService>(module.get());
+    if (static_cast<ThreadPoolModule*>(service.get())->numWorkerThreads() != 0) _exit(kThreadsStarted);
+    const RecordingAtomPtr atom = OdRxObjectImpl<RecordingAtom>::createObject();
+    const OdApcQueuePtr queue = service->newMultiThreadQueue(0, 0, 0);
+    for (OdApcParamType i = 0; i < 4; ++i) queue->post(atom.get(), i);
+    queue->wait();
+    if (atom->parameters.size() != 4 || atom->threads != std::set<std::thread::id>{std::this_thread::get_id()})
+      result = kNotInThePoster;
+  } catch (...) {
+    result = kRaised;
+  }
+  _exit(result);
+}
+
+TEST_F(ThreadPool, pool_the_system_gives_no_threads_runs_its_entries_in_the_poster) {
+  if (kShadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  odrxUninitialize();  // the child starts the kit afresh under its cap
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) runPoolWithoutThreads(&m_services);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), kRanInThePoster);
 }
 
 TEST_F(ThreadPool, queue_limit_sends_further_entries_to_the_poster) {
