@@ -143,7 +143,15 @@ void OdRcsFlatIntraNodeTree::copyNodesOnce() {
   if (m_nodesCopied.load(std::memory_order_acquire)) return;
   const std::lock_guard<std::mutex> guard(m_copying);
   if (m_nodesCopied.load(std::memory_order_relaxed)) return;
-  copyNodes();
+  try {
+    copyNodes();
+  } catch (...) {
+    // Half a copy is none: the next search copies again rather than walk half a tree.
+    m_nodes.clear();
+    m_cubes.clear();
+    m_slotLeaves.clear();
+    throw;
+  }
   m_nodesCopied.store(true, std::memory_order_release);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <cstring>
 #include <random>
 #include <set>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "FlatIntraNodeTree.h"
 #include "NormalIndex.h"
 #include "PlainNormalIndex.h"
@@ -397,6 +399,45 @@ TEST_F(NormalEstimation, flat_search_finds_what_the_tree_walk_finds_in_the_same_
     std::vector<OdUInt32> found;
     for (const OdUInt32 s : slots) found.push_back(flat.pointIndex(s));
     ASSERT_EQ(found, std::vector<OdUInt32>(walked.begin(), walked.end())) << i;
+  }
+}
+
+// Memory that runs out while a search makes the walk's copy of the tree leaves no half copy: the
+// next search copies again and finds what a copy that never failed finds. Every allocation of the
+// copy fails in turn, until one copy needs no more than were allowed.
+TEST_F(NormalEstimation, a_copy_of_the_tree_that_runs_out_of_memory_leaves_no_half_copy) {
+  prepare(mixedCloud());
+  const OdRcsNodeOfIntraNodeTree* const root = OdRcsVoxelBuilderProbe::root(m_builder);
+  const OdRcsWorkPointArray& loaded = OdRcsVoxelBuilderProbe::points(m_builder);
+  OdRcsFlatIntraNodeTree whole;
+  whole.build(root, loaded);
+  const OdUInt32 from = whole.pointCount() / 2;
+  const OdGePoint3d& c = whole.position(from);
+  const OdGePoint3d q(c.x - 0.2, c.y - 0.2, c.z - 0.2), Q(c.x + 0.2, c.y + 0.2, c.z + 0.2);
+  OdArray<OdUInt32> expected;
+  gatherInSlotOrder(whole, expected, from, q, Q);
+  ASSERT_GT(expected.size(), 1u);
+  bool failed = true;
+  for (long allowed = 0; failed; ++allowed) {
+    OdRcsFlatIntraNodeTree flat;
+    flat.build(root, loaded);
+    OdArray<OdRcsFlatIntraNodeTree::KeptPoint> found;
+    OdArray<OdUInt32> queue;
+    found.reserve(loaded.size());
+    queue.resize(1024);
+    {
+      const FailingAllocation failing(allowed);
+      try {
+        flat.gatherAnyOrder(found, from, q, Q, queue);
+      } catch (const std::bad_alloc&) {
+      } catch (const OdError& error) {
+        ASSERT_EQ(error.code(), eOutOfMemory);
+      }
+      failed = failing.failed();
+    }
+    OdArray<OdUInt32> got;
+    gatherInSlotOrder(flat, got, from, q, Q);
+    ASSERT_EQ(got, expected) << "the copy failed after " << allowed << " allocations";
   }
 }
 
