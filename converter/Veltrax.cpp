@@ -8,11 +8,16 @@
 #include "ConvertLas.h"
 #include "ErrorState.h"
 #include "LocalMemory.h"
+#include "OsServices.h"
 #include "StopRequests.h"
 
 namespace veltrax {
 
+// Many times the deepest the conversion goes (under 200 KB): taken before memory can run out.
+constexpr std::size_t kStackRoom = std::size_t{1} << 20;
+
 int main(int argc, char** argv) {
+  odos::reserveStack(kStackRoom);
   odHandleStopRequests();
   if (argc < 3) {
     std::fprintf(stderr, "Usage: %s <input.las> [output.rcs]\n", argv[0]);

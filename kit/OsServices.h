@@ -26,6 +26,13 @@ OdString systemErrorText(OdUInt32 code);
 // TMP and TEMP.
 OdString temporaryFolderSetting();
 
+// Gives the calling thread's stack room for bytes more now, while memory is there. On Linux the
+// main thread's stack grows only as it is used, counted in the address space: under a cap of that
+// space it could not grow once the heap had taken the rest, and the process would end with SIGSEGV
+// where an allocation would have failed with an error. A thread's stack of its own is whole from
+// its start, as is every stack on Windows (reserved at start, its pages committed as used).
+void reserveStack(std::size_t bytes);
+
 // Fills bytes from the system's nondeterministic random source; raises OdError when it fails.
 void fillRandom(void* bytes, std::size_t count);
 

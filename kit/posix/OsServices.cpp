@@ -1,11 +1,16 @@
 #include "OsServices.h"
 
+#include <alloca.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +54,22 @@ OdString temporaryFolder() {
 }
 
 OdString systemErrorText(OdUInt32 code) { return OdString(std::strerror(static_cast<int>(code)), CP_UTF_8); }
+
+// Touches bytes of stack below the caller's frame, so that the system extends the stack's mapping
+// there, then gives the pages back: the mapping stays, and costs no memory until it is used.
+__attribute__((noinline)) void reserveStack(std::size_t bytes) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    bytes = std::min<std::size_t>(bytes, static_cast<std::size_t>(limit.rlim_cur) / 2);
+  }
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  auto* const area = static_cast<volatile char*>(alloca(bytes));
+  for (std::size_t at = 0; at < bytes; at += page) area[at] = 0;
+  // Whole pages inside the area only: the page above it holds this frame.
+  const auto first = (reinterpret_cast<std::uintptr_t>(area) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(area) + bytes) / page * page;
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
 
 void fillRandom(void* bytes, std::size_t count) {
   auto* out = static_cast<OdUInt8*>(bytes);

@@ -92,6 +92,9 @@ OdString temporaryFolder() {
 
 OdString systemErrorText(OdUInt32 code) { return OdString(SystemErrorText(code), CP_UTF_8); }
 
+// The stack's whole size is reserved when the thread starts.
+void reserveStack(std::size_t) {}
+
 void fillRandom(void* bytes, std::size_t count) {
   auto* out = static_cast<OdUInt8*>(bytes);
   while (count > 0) {
