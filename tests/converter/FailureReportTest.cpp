@@ -3,34 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdarg>
-#include <cwchar>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "ConsoleCapture.h"
 #include "ConvertLas.h"
-#include "OdConsole.h"
 #include "OdErrorTypes.h"
 
 namespace veltrax {
 namespace {
 
-std::wstring& printed() {
-  static std::wstring text;
-  return text;
-}
+using test::ConsoleCapture;
 
-void capturePrint(const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  wchar_t buffer[4096];
-  vswprintf(buffer, sizeof buffer / sizeof buffer[0], format, args);
-  va_end(args);
-  printed() += buffer;
-}
+std::wstring& printed() { return ConsoleCapture::text(); }
 
 struct FailureCase {
   const char* name;
@@ -44,13 +33,7 @@ std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << 
 
 class FailureReport : public ::testing::TestWithParam<FailureCase> {
  protected:
-  void SetUp() override {
-    printed().clear();
-    previousHook = odSetPrintConsoleFunc(capturePrint);
-  }
-  void TearDown() override { odSetPrintConsoleFunc(previousHook); }
-
-  OdPrintConsoleFunc previousHook = nullptr;
+  const ConsoleCapture m_console;  // for the test's life
 };
 
 TEST_P(FailureReport, gives_the_code_and_prints_the_reason_on_a_line_of_its_own) {

@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "ProgramChild.h"
+#include "ShadowMemory.h"
 
 namespace {
 
 using namespace veltrax::test;
 
-// The sanitizers reserve terabytes of address space for their shadow memory, so that no cap of
-// it can hold under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kShadowMemory = true;
-#else
-constexpr bool kShadowMemory = false;
-#endif
-#else
-constexpr bool kShadowMemory = false;
-#endif
+using vxtest::kShadowMemory;
 
 // Tiny voxels, most of one point or two: the writer's octree and voxels take several times the
 // memory of the loaded points (40 bytes each), so that a cap well below the whole run's peak lets

@@ -14,6 +14,7 @@
 #include "AppendOnlyAttribute.h"
 #include "LasHeaderPatch.h"
 #include "ProgramChild.h"
+#include "ShadowMemory.h"
 
 namespace {
 
@@ -415,18 +416,6 @@ TEST_F(OutputSafety, a_replaced_files_access_list_carries_over_to_the_scan_whole
   EXPECT_EQ(shapeOf(output).points, 500u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Converts input to out.rcs under a memory limit far below what a lying header's points would take.
 class OutputSafetyLying : public OutputSafety {
  protected:
@@ -434,7 +423,7 @@ class OutputSafetyLying : public OutputSafety {
     ChildLimits limits;
     // The sanitizer's shadow memory does not fit under the cap; its own allocator then reports any
     // reservation for the promised points instead.
-    if (!kAddressSanitizer) limits.addressSpaceCap = rlim_t{2} << 30;
+    if (!vxtest::kShadowMemory) limits.addressSpaceCap = rlim_t{2} << 30;
     return run({input, at("out.rcs")}, limits);
   }
 };

@@ -2,47 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cwchar>
 #include <memory>
 #include <string>
 
+#include "ConsoleCapture.h"
 #include "ConvertLas.h"
-#include "OdConsole.h"
 #include "RxKit.h"
 
 namespace veltrax {
 namespace {
 
-std::wstring& printed() {
-  static std::wstring text;
-  return text;
-}
+using test::ConsoleCapture;
 
-void capturePrint(const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  wchar_t buffer[4096];
-  vswprintf(buffer, sizeof buffer / sizeof buffer[0], format, args);
-  va_end(args);
-  printed() += buffer;
-}
+std::wstring& printed() { return ConsoleCapture::text(); }
 
 class RcsWriteStep : public ::testing::Test {
  protected:
-  void SetUp() override {
-    printed().clear();
-    previousHook = odSetPrintConsoleFunc(capturePrint);
-  }
-  void TearDown() override { odSetPrintConsoleFunc(previousHook); }
-
   static std::shared_ptr<const PtsPointArray> someRecords() {
     auto records = std::make_shared<PtsPointArray>();
     for (int i = 0; i < 10; ++i) records->push_back(PtsPoint{i * 1.0, i * 2.0, i * 0.5, 1.0f, 1, 2, 3});
     return records;
   }
 
-  OdPrintConsoleFunc previousHook = nullptr;
+  const ConsoleCapture m_console;  // for the test's life
 };
 
 TEST_F(RcsWriteStep, refuses_no_path_or_no_records_without_starting_the_kit) {

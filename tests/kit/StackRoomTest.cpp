@@ -11,14 +11,9 @@
 #include <cstring>
 
 #include "OsServices.h"
+#include "ShadowMemory.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
-#else
-constexpr bool kShadowMemory = false;
-#endif
 
 // The address space the process holds now, so that a cap of it leaves no room at all.
 rlim_t addressSpaceNow() {
@@ -69,7 +64,7 @@ int stackUseUnderCap(bool reserve) {
 }
 
 TEST(StackRoom, room_taken_before_the_address_space_is_full_is_there_after) {
-  if (kShadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  if (vxtest::kShadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
   const int without = stackUseUnderCap(false);
   ASSERT_TRUE(WIFSIGNALED(without) && WTERMSIG(without) == SIGSEGV)
       << "without the room, the stack cannot grow under the cap (status " << without << ")";

@@ -20,6 +20,7 @@
 #include "RxKit.h"
 #include "RxObjectImpl.h"
 #include "RxStaticModule.h"
+#include "ShadowMemory.h"
 #include "TempFileRegistry.h"
 #include "ThreadPool.h"
 #include "ThreadPoolModule.h"
@@ -316,13 +317,6 @@ TEST_F(ThreadPool, entry_without_a_free_thread_runs_in_the_poster_and_raises_out
   EXPECT_NO_THROW(queue->wait()) << "the inline failure is not raised again by wait";
 }
 
-// The sanitizers reserve their shadow memory up front: no cap of the address space holds under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
-#else
-constexpr bool kShadowMemory = false;
-#endif
-
 enum PoolChildExit { kRanInThePoster = 0, kThreadsStarted = 1, kNotInThePoster = 2, kRaised = 3 };
 
 // In the child: an address space too small for one more thread's stack, so that the system
@@ -360,7 +354,7 @@ enum PoolChildExit { kRanInThePoster = 0, kThreadsStarted = 1, kNotInThePoster =
 }
 
 TEST_F(ThreadPool, pool_the_system_gives_no_threads_runs_its_entries_in_the_poster) {
-  if (kShadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  if (vxtest::kShadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
   odrxUninitialize();  // the child starts the kit afresh under its cap
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

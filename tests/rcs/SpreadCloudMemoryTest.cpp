@@ -14,6 +14,7 @@
 
 #include "KitInTempFolder.h"
 #include "OdError.h"
+#include "ShadowMemory.h"
 #include "PointCloudConverterImpl.h"
 #include "StaticModules.h"
 #include "SyntheticDataSource.h"
@@ -26,13 +27,9 @@ constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
 
 enum ChildExit { kConverted = 0, kKitError = 1, kOtherError = 2 };
 
-// The sanitizers reserve terabytes of address space for their shadow memory up front, so no
-// cap of the address space can hold under them: there the conversion runs without one.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
-#else
-constexpr bool kShadowMemory = false;
-#endif
+// No cap of the address space holds under a sanitizer's shadow memory: there the conversion runs
+// without one.
+using vxtest::kShadowMemory;
 
 class SpreadCloudMemory : public KitInTempFolder {
  protected:
