@@ -1,6 +1,6 @@
 #pragma once
 // Memory that runs out on purpose: while a FailingAllocation lives, the given allocation of its
-// thread through operator new fails with std::bad_alloc, as on a heap with no room left, and so
+// thread through operator new (any form) fails, as on a heap with no room left, and so
 // does every one after it. The test program's operator new (FailingAllocation.cpp) counts them.
 
 class FailingAllocation {
